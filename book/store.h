@@ -1,0 +1,42 @@
+#pragma once
+
+// The engine's memory of positions across games and runs: book positions, root-search results and
+// learned values. A position is found by its hash key and side to move and confirmed by its key text,
+// so that colliding keys are never mixed up.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "position/types.h"
+
+struct StoredPosition {
+    int32_t score;
+    int32_t learned;
+    int32_t sideToMove;
+    int32_t depth;
+    int32_t recordSize;
+    int32_t fromBook;
+    StoredPosition* next;
+    HashKey hashKey;
+    char keyText[4];   // the key text and its NUL run on past the declared size, inside recordSize
+};
+
+constexpr int STORE_BUCKETS = 65536;
+constexpr int KEY_TEXT_SIZE = 82;   // at most 81 characters and the NUL
+
+extern StoredPosition* storeBuckets[STORE_BUCKETS];
+
+// Writes the key text of the current position into buffer (at least KEY_TEXT_SIZE bytes).
+void positionKeyText(char* buffer);
+// The record of the current position, or null.
+StoredPosition* storeLookup();
+// The search's consultation: 1 and *value when the store decides the node, else 0.
+int storeProbe(int depth, int alpha, int beta, int* value);
+// Records a root search result for the current position.
+void storeSearchResult(int score, int depth);
+// Makes sure the current position has a record (for the book loader).
+void storeAddBookPosition();
+// A new, unlinked book record of the current position with this key text; null when memory runs out.
+StoredPosition* storeNewEntry(const char* keyText);
+// Empties every bucket.
+void storeClear();

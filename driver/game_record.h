@@ -1,0 +1,13 @@
+#pragma once
+
+#include "position/types.h"
+
+// Records and plays game move m; 1 on success, 0 when the record already holds GAME_PLY_LIMIT moves.
+int pushGameMove(Move m);
+// Takes back the last game move, if any ("undo").
+void undoGameMove();
+// Replays the next recorded game move, if any ("redo").
+void redoGameMove();
+// 1 when the current position repeats for the third time among positions reached by game moves, or
+// after more than 100 reversible plies. Expects searchPly 0.
+int isRepetition();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "position/position.h"
+#include "position/tables.h"
+
+// 1 when a piece of this type and colour on from attacks to in the current position.
+int pieceAttacksSquare(int type, int color, int from, int to);
+// 1 when any live piece of the colour attacks the square.
+int squareAttackedBy(int sq, int color);
+// 1 when the king of the side to move is attacked.
+int sideToMoveInCheck();
+
+inline int squareDistance(int a, int b) {
+    int dr = squareRow(a) - squareRow(b);
+    int df = squareFile(a) - squareFile(b);
+    if (dr < 0) dr = -dr;
+    if (df < 0) df = -df;
+    return dr > df ? dr : df;
+}

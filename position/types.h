@@ -1,0 +1,82 @@
+#pragma once
+
+// The shared vocabulary of the engine: squares, pieces, colours, the move word and the fixed limits.
+// Squares run from a8 (0) to h1 (63), row by row from the 8th rank; the file of s is s & 7, its row s >> 3.
+
+#include <bit>
+#include <cstdint>
+
+using Bitboard = uint64_t;
+using HashKey = uint64_t;
+using Move = uint32_t;
+
+constexpr int EMPTY = 0;
+constexpr int PAWN = 1;
+constexpr int KNIGHT = 2;
+constexpr int BISHOP = 3;
+constexpr int ROOK = 4;
+constexpr int QUEEN = 5;
+constexpr int KING = 6;
+
+constexpr int WHITE = 0;
+constexpr int BLACK = 1;
+constexpr int NO_COLOR = 2;
+
+constexpr int CASTLE_WQ = 1;
+constexpr int CASTLE_WK = 2;
+constexpr int CASTLE_BQ = 4;
+constexpr int CASTLE_BK = 8;
+
+constexpr Move MOVE_OO = 0x08000000u;
+constexpr Move MOVE_OOO = 0x10000000u;
+constexpr Move MOVE_EP = 0x20000000u;
+constexpr Move MOVE_CAPTURE = 0x40000000u;
+constexpr Move MOVE_PROMOTION = 0x80000000u;
+constexpr Move MOVE_CASTLING = MOVE_OO | MOVE_OOO;
+// Promotion, capture or castling; a pawn move and the null move are irreversible too.
+constexpr Move MOVE_IRREVERSIBLE = 0xd8000000u;
+
+constexpr int SQ_A8 = 0;
+constexpr int SQ_H8 = 7;
+constexpr int SQ_E8 = 4;
+constexpr int SQ_A1 = 56;
+constexpr int SQ_E1 = 60;
+constexpr int SQ_H1 = 63;
+
+inline constexpr int pieceValue[8] = {0, 100, 350, 360, 540, 1110, 1000000, 0};
+
+constexpr int GAME_PLY_LIMIT = 400;   // moves in one game record
+constexpr int HISTORY_SIZE = 500;     // game moves plus the deepest search line
+constexpr int PLY_ENTRIES = 104;      // moveStart, killers and lines are indexed by ply
+constexpr int SEARCH_PLY_LIMIT = 96;  // beyond this ply a node returns its static value
+constexpr int MAX_ITERATION_DEPTH = 90;
+constexpr int LINE_SIZE = 100;        // a node's principal-variation buffer
+// No position has more than 16 pieces each with at most 27 targets (a queen), plus two castlings and two
+// en-passant captures; 448 per ply over every ply entry bounds any line the search can take.
+constexpr int MOVES_PER_PLY_BOUND = 448;
+constexpr int MOVE_STACK_SIZE = PLY_ENTRIES * MOVES_PER_PLY_BOUND;
+
+inline int moveTo(Move m) { return static_cast<int>(m & 0x3f); }
+inline int moveFrom(Move m) { return static_cast<int>((m >> 6) & 0x3f); }
+inline int movePiece(Move m) { return static_cast<int>((m >> 12) & 7); }
+inline Move encodeMove(int from, int to, int piece, Move flags) {
+    return static_cast<Move>(to) | (static_cast<Move>(from) << 6) | (static_cast<Move>(piece) << 12) | flags;
+}
+// Irreversible: the null move, any pawn move (not a promotion), a capture, castling or a promotion.
+inline bool moveIsIrreversible(Move m) { return m == 0 || (m & MOVE_IRREVERSIBLE) || movePiece(m) == PAWN; }
+
+inline int squareFile(int sq) { return sq & 7; }
+inline int squareRow(int sq) { return sq >> 3; }
+inline Bitboard squareBit(int sq) { return Bitboard{1} << sq; }
+inline int to0x88(int sq) { return (sq >> 3) * 16 + (sq & 7); }
+inline int from0x88(int x) { return (x >> 4) * 8 + (x & 7); }
+inline bool isOnBoard0x88(int x) { return (x & 0x88) == 0; }
+
+// Lowest set square of a non-empty set; the hardware scan gives the same answer as the byte table.
+inline int lowestSquare(Bitboard b) { return std::countr_zero(b); }
+inline int popLowestSquare(Bitboard& b) {
+    int sq = std::countr_zero(b);
+    b &= b - 1;
+    return sq;
+}
+inline int countSquares(Bitboard b) { return std::popcount(b); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "position/types.h"
+
+extern Move prevPv[PLY_ENTRIES];
+extern Move currentPv[PLY_ENTRIES];
+extern Move lastPv[PLY_ENTRIES];
+extern Move olderPv[PLY_ENTRIES];
+extern int32_t rootSearchCount;
+extern int32_t rootDepth;
+extern int32_t rootBestScore;
+extern int32_t rootBestDepth;
+extern int32_t reversiblePlies;
+extern int32_t nullMoveGate;
+extern int32_t inNullMove;
+extern int32_t reducedSearch;
+
+// Full-window search; line receives the node's principal variation from index searchPly on.
+int searchPv(int alpha, int beta, int depth, int inCheck, Move* line, Move* bestMoveOut);
+// Zero-window search (beta = alpha + 1) with the pruning; afterNull is 1 for the reply to a null move.
+int searchScout(int alpha, int beta, int depth, int inCheck, Move* line, int afterNull);
+void copyPv(Move* line, const Move* childLine, Move m);

@@ -1,0 +1,40 @@
+#pragma once
+
+// The search clock: the budget the driver sets, the readings the search takes every 4096 nodes, and the
+// score record of the last two iteration depths on which the one budget extension rests.
+
+#include <csignal>
+#include <cstdint>
+
+constexpr uint64_t CLOCK_POLL_MASK = 4095;   // the clock is read once every 4096 nodes
+
+extern int32_t timeBudget;        // centiseconds the search may use; raised once by the extension
+extern int32_t budgetExtension;   // centiseconds the search may add once while its score is unsteady
+extern int64_t clockStart;        // centiseconds (clock reading x 100)
+extern int64_t clockNow;
+extern int32_t stopSearch;
+extern int32_t budgetExtended;
+extern uint64_t nodeCount;
+extern int32_t iterDepth;
+extern int32_t iterScore;
+extern int32_t prevIterDepth;
+extern int32_t prevIterScore;
+
+// Set from a signal handler when the process must end; the next clock test then stops the search.
+extern volatile std::sig_atomic_t terminationRequested;
+
+// The platform's calendar clock in whole seconds; tests may point it at a fake clock.
+using ClockSource = int64_t (*)();
+extern ClockSource clockSource;
+int64_t systemClockSeconds();
+
+// Starts the clock of a new search and resets the node count and the iteration record.
+void startSearchClock();
+// Counts one node and, every 4096 nodes, tests the clock; returns stopSearch.
+int pollClock();
+// 1 when the latest reported depth is above 6 and its score fell by at most 30 against the depth before.
+int scoreIsSteady();
+// Records the score of a new best move at the root.
+void recordIterationScore(int score, int depth);
+// Prints the thinking line of a new best move; line is 0-terminated.
+void printThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const uint32_t* line);

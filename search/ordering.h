@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "position/types.h"
+
+extern Move killer1[PLY_ENTRIES];
+extern Move killer2[PLY_ENTRIES];
+extern int32_t historyTable[32][64];   // by slot of the moving piece and destination square
+
+// Writes moveScore for moveList entries first..last (both included).
+void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first, int last);
+// Exchange evaluation on sq for colour c against a piece of type t that the other colour just put there.
+int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]);
+void clearHistoryTable();
+void halveHistoryTable();
+// Killer and history update for move m that raised alpha at ply searchPly with score score.
+void updateKillersAndHistory(Move m, Move prev, int score);
+// Moves the best-scored entry of i..end-1 to position i (first of equal scores wins) and returns it.
+Move selectNextMove(int i, int end);

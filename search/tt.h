@@ -1,0 +1,36 @@
+#pragma once
+
+// Two direct-mapped tables, one per side to move, because the hash key leaves the side to move out.
+// They are cleared at the start of every search, so nothing crosses from one move to the next.
+
+#include <cstdint>
+
+#include "position/types.h"
+
+struct TTEntry {
+    HashKey key;
+    int32_t score;
+    int32_t bound;
+    int32_t depth;
+    Move move;
+};
+static_assert(sizeof(TTEntry) == 24, "the table size is 524288 entries of 24 bytes");
+
+constexpr int BOUND_UPPER = 1;
+constexpr int BOUND_LOWER = 2;
+constexpr int BOUND_EXACT = 3;
+constexpr int TT_BITS = 19;
+constexpr int TT_SIZE = 1 << TT_BITS;
+
+extern TTEntry* transpositionTable[2];   // one table per side to move; tt.cpp owns it
+
+// Allocates the table of one side to move; 0 when the allocator refuses.
+int allocateTranspositionTable(int color);
+// Zeroes both tables: every entry then has depth 0, so no probe matches until the search stores.
+void clearTranspositionTables();
+// The stored move of the current position for searchPv, or 0.
+Move probeTranspositionMove(int depth, int beta);
+// 1 and *score when the stored bound decides a zero-window node at once.
+int probeTranspositionCut(int depth, int alpha, int beta, int* score);
+// Stores a finished node unless the entry holds a deeper result.
+void storeTransposition(int alpha, Move bestMove, int depth, int beta);
