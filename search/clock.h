@@ -6,11 +6,11 @@
 #include <csignal>
 #include <cstdint>
 
-constexpr uint64_t CLOCK_POLL_MASK = 4095;   // the clock is read once every 4096 nodes
+constexpr uint64_t CLOCK_POLL_MASK = 4095;  // the clock is read once every 4096 nodes
 
-extern int32_t timeBudget;        // centiseconds the search may use; raised once by the extension
-extern int32_t budgetExtension;   // centiseconds the search may add once while its score is unsteady
-extern int64_t clockStart;        // centiseconds (clock reading x 100)
+extern int32_t timeBudget;       // centiseconds the search may use; raised once by the extension
+extern int32_t budgetExtension;  // centiseconds the search may add once while its score is unsteady
+extern int64_t clockStart;       // centiseconds (clock reading x 100)
 extern int64_t clockNow;
 extern int32_t stopSearch;
 extern int32_t budgetExtended;
@@ -19,6 +19,8 @@ extern int32_t iterDepth;
 extern int32_t iterScore;
 extern int32_t prevIterDepth;
 extern int32_t prevIterScore;
+// 1 (the default) prints the thinking lines; the bench clears it, which changes nothing in the search.
+extern int32_t thinkingOutput;
 
 // Set from a signal handler when the process must end; the next clock test then stops the search.
 extern volatile std::sig_atomic_t terminationRequested;

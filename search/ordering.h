@@ -6,10 +6,11 @@
 
 extern Move killer1[PLY_ENTRIES];
 extern Move killer2[PLY_ENTRIES];
-extern int32_t historyTable[32][64];   // by slot of the moving piece and destination square
+extern int32_t historyTable[32][64];  // by slot of the moving piece and destination square
 
 // Writes moveScore for moveList entries first..last (both included).
-void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first, int last);
+void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,
+                int last);
 // Exchange evaluation on sq for colour c against a piece of type t that the other colour just put there.
 int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]);
 void clearHistoryTable();

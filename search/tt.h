@@ -22,7 +22,7 @@ constexpr int BOUND_EXACT = 3;
 constexpr int TT_BITS = 19;
 constexpr int TT_SIZE = 1 << TT_BITS;
 
-extern TTEntry* transpositionTable[2];   // one table per side to move; tt.cpp owns it
+extern TTEntry* transpositionTable[2];  // one table per side to move; tt.cpp owns it
 
 // Allocates the table of one side to move; 0 when the allocator refuses.
 int allocateTranspositionTable(int color);

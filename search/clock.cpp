@@ -1,0 +1,94 @@
+#include "search/clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "driver/move_text.h"
+
+int32_t timeBudget = 750;
+int32_t budgetExtension = 0;
+int64_t clockStart;
+int64_t clockNow;
+int32_t stopSearch;
+int32_t budgetExtended;
+uint64_t nodeCount;
+int32_t iterDepth;
+int32_t iterScore = -1000000;
+int32_t prevIterDepth;
+int32_t prevIterScore = -1000000;
+int32_t thinkingOutput = 1;
+
+volatile std::sig_atomic_t terminationRequested = 0;
+
+ClockSource clockSource = systemClockSeconds;
+
+constexpr int NO_SCORE = -1000000;
+constexpr int STEADY_DEPTH = 6;  // the score of shallower iterations still moves too much to trust
+constexpr int STEADY_SCORE_FALL = 30;
+constexpr int THINKING_MOVES = 14;
+constexpr int32_t BUDGET_LIMIT = 0x7fffffff;
+
+int64_t systemClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void startSearchClock() {
+    clockStart = clockSource() * 100;
+    clockNow = clockStart;
+    nodeCount = 0;
+    stopSearch = 0;
+    budgetExtended = 0;
+    iterDepth = 0;
+    iterScore = NO_SCORE;
+    prevIterDepth = 0;
+    prevIterScore = NO_SCORE;
+}
+
+int pollClock() {
+    nodeCount += 1;
+    if (nodeCount & CLOCK_POLL_MASK) return stopSearch;
+    if (stopSearch) return 1;
+    int64_t now = clockSource() * 100;
+    clockNow = now;
+    if (now < clockStart) clockStart = now;  // a clock that went back restarts the count
+    if (terminationRequested) {
+        stopSearch = 1;
+        return 1;
+    }
+    int64_t elapsed = now - clockStart;
+    if (elapsed <= timeBudget) return 0;
+    if (!budgetExtended && !scoreIsSteady()) {
+        budgetExtended = 1;
+        int64_t raised = static_cast<int64_t>(timeBudget) + budgetExtension;
+        timeBudget = raised > BUDGET_LIMIT ? BUDGET_LIMIT : static_cast<int32_t>(raised);
+        if (elapsed <= timeBudget) return 0;
+    }
+    stopSearch = 1;
+    return 1;
+}
+
+int scoreIsSteady() { return iterDepth > STEADY_DEPTH && prevIterScore - STEADY_SCORE_FALL <= iterScore; }
+
+void recordIterationScore(int score, int depth) {
+    if (depth != iterDepth) {
+        prevIterDepth = iterDepth;
+        prevIterScore = iterScore;
+        iterDepth = depth;
+    }
+    iterScore = score;
+}
+
+void printThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const uint32_t* line) {
+    if (!thinkingOutput) return;
+    int64_t seconds = elapsed / 100;
+    uint32_t rate = seconds > 0 ? static_cast<uint32_t>(nodes / static_cast<uint64_t>(seconds)) : 0;
+    char rateText[16];
+    std::snprintf(rateText, sizeof rateText, "%u", rate);
+    // The head takes at most 47 characters (three ints, a 10-digit rate, four blanks), each move 6 more.
+    char text[160];
+    int length = std::snprintf(text, sizeof text, "%2d %4d %4d %10s ", depth, score,
+                               static_cast<int>(elapsed), rateText);
+    for (int i = 0; i < THINKING_MOVES && line[i] != 0; ++i) {
+        char moveText[8];
+        length += std::snprintf(text + length, sizeof text - length, "%s ", moveToText(line[i], moveText));
+    }
+    std::printf("%s\n", text);
+}

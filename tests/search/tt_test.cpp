@@ -1,0 +1,120 @@
+#include "search/tt.h"
+
+#include <gtest/gtest.h>
+
+#include "position/position.h"
+#include "position/setup.h"
+
+namespace {
+
+const char* const WHITE_TO_MOVE = "4k3/8/8/8/8/8/8/R3K3 w - -";
+const char* const BLACK_TO_MOVE = "4k3/8/8/8/8/8/8/R3K3 b - -";
+const Move ROOK_UP = encodeMove(56, 8, ROOK, 0);
+const Move ROOK_ACROSS = encodeMove(56, 59, ROOK, 0);
+
+class TranspositionTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearTranspositionTables();
+        ASSERT_EQ(setupFromFen(WHITE_TO_MOVE), 1);
+    }
+    void TearDown() override {
+        clearTranspositionTables();
+        searchPly = 0;
+    }
+};
+
+TEST_F(TranspositionTable, ClearedTableGivesNeitherMoveNorScore) {
+    int score = 12345;
+    EXPECT_EQ(probeTranspositionMove(1, -1000000), 0u);
+    EXPECT_EQ(probeTranspositionCut(1, -1000000, 1000000, &score), 0);
+    EXPECT_EQ(score, 12345);
+}
+
+TEST_F(TranspositionTable, StoreClassifiesTheBound) {
+    struct Case {
+        int alpha;
+        Move best;
+        int beta;
+        int bound;
+    };
+    const Case cases[] = {
+        {-5, 0, 10, BOUND_UPPER},
+        {3, ROOK_UP, 10, BOUND_EXACT},
+        {10, ROOK_UP, 10, BOUND_LOWER},
+        {25, ROOK_UP, 10, BOUND_LOWER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        clearTranspositionTables();
+        storeTransposition(c.alpha, c.best, 4, c.beta);
+        const TTEntry& e = transpositionTable[WHITE][position.key & (TT_SIZE - 1)];
+        EXPECT_EQ(e.key, position.key);
+        EXPECT_EQ(e.score, c.alpha);
+        EXPECT_EQ(e.bound, c.bound);
+        EXPECT_EQ(e.depth, 4);
+        EXPECT_EQ(e.move, c.best);
+    }
+}
+
+TEST_F(TranspositionTable, DeeperEntryIsKeptAgainstAShallowerStoreOfAnotherPosition) {
+    storeTransposition(30, ROOK_UP, 5, 100);
+    const HashKey original = position.key;
+    position.key = original ^ (HashKey{1} << 40);  // same index, other position
+    storeTransposition(-7, ROOK_ACROSS, 4, 100);
+    const TTEntry& e = transpositionTable[WHITE][original & (TT_SIZE - 1)];
+    EXPECT_EQ(e.key, original);
+    EXPECT_EQ(e.move, ROOK_UP);
+    storeTransposition(-7, ROOK_ACROSS, 5, 100);
+    EXPECT_EQ(e.key, position.key);
+    EXPECT_EQ(e.move, ROOK_ACROSS);
+    EXPECT_EQ(e.depth, 5);
+    position.key = original;
+}
+
+TEST_F(TranspositionTable, MoveProbeNeedsDepthAndAnExactOrFailingHighBound) {
+    storeTransposition(40, ROOK_UP, 5, 40);  // a lower bound of 40
+    EXPECT_EQ(probeTranspositionMove(5, 50), 0u);
+    EXPECT_EQ(probeTranspositionMove(5, 40), ROOK_UP);
+    EXPECT_EQ(probeTranspositionMove(6, 40), 0u);
+    clearTranspositionTables();
+    storeTransposition(40, ROOK_UP, 5, 41);  // exact
+    EXPECT_EQ(probeTranspositionMove(3, 1000000), ROOK_UP);
+}
+
+TEST_F(TranspositionTable, CutProbeAnswersOnlyWhereTheBoundDecides) {
+    storeTransposition(-20, 0, 6, -19);  // an upper bound of -20
+    struct Case {
+        int depth, alpha, beta, cuts;
+    };
+    const Case upper[] = {{6, -20, -19, 1}, {3, 0, 1, 1}, {6, -21, -20, 0}, {7, -20, -19, 0}};
+    for (const Case& c : upper) {
+        SCOPED_TRACE(c.alpha);
+        int score = 0;
+        EXPECT_EQ(probeTranspositionCut(c.depth, c.alpha, c.beta, &score), c.cuts);
+        EXPECT_EQ(score, c.cuts ? -20 : 0);
+    }
+    clearTranspositionTables();
+    storeTransposition(40, ROOK_UP, 6, 40);  // a lower bound of 40
+    int score = 0;
+    EXPECT_EQ(probeTranspositionCut(6, 39, 40, &score), 1);
+    EXPECT_EQ(score, 40);
+    EXPECT_EQ(probeTranspositionCut(6, 40, 41, &score), 0);
+    clearTranspositionTables();
+    storeTransposition(12, ROOK_UP, 6, 100);  // exact
+    EXPECT_EQ(probeTranspositionCut(6, 500, 501, &score), 1);
+    EXPECT_EQ(score, 12);
+}
+
+TEST_F(TranspositionTable, OtherSideToMoveUsesTheOtherTable) {
+    storeTransposition(12, ROOK_UP, 6, 100);
+    const HashKey whiteKey = position.key;
+    ASSERT_EQ(setupFromFen(BLACK_TO_MOVE), 1);
+    ASSERT_EQ(position.key, whiteKey);
+    int score = 0;
+    EXPECT_EQ(probeTranspositionMove(1, -1000000), 0u);
+    EXPECT_EQ(probeTranspositionCut(1, -1000000, 1000000, &score), 0);
+    EXPECT_EQ(transpositionTable[BLACK][whiteKey & (TT_SIZE - 1)].depth, 0);
+}
+
+}  // namespace

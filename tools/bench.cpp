@@ -1,0 +1,43 @@
+// tavrik-bench [depth] [FEN ...]: searches the built-in positions (or the FENs given) to a fixed depth
+// and prints the summed node count, the signature of the search, and the speed.
+
+#include "search/bench.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "position/tables.h"
+
+static double secondsNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+int main(int argc, char** argv) {
+    int depth = BENCH_DEFAULT_DEPTH;
+    if (argc > 1) {
+        char* end = nullptr;
+        long value = std::strtol(argv[1], &end, 10);
+        if (end == argv[1] || *end != '\0' || value < 2 || value > 90) {
+            std::fprintf(stderr, "usage: %s [depth 2..90] [FEN ...]\n", argv[0]);
+            return 2;
+        }
+        depth = static_cast<int>(value);
+    }
+    initTables();
+    const char* const* fens = benchPositions;
+    int count = benchPositionCount;
+    if (argc > 2) {
+        fens = argv + 2;
+        count = argc - 2;
+    }
+    double start = secondsNow();
+    uint64_t nodes = runBench(depth, fens, count, 1);
+    double seconds = secondsNow() - start;
+    uint64_t rate = seconds > 0 ? static_cast<uint64_t>(static_cast<double>(nodes) / seconds) : 0;
+    std::printf("%" PRIu64 " nodes %" PRIu64 " nps\n", nodes, rate);
+    return 0;
+}
