@@ -41,6 +41,9 @@ int loadLearnFile(const char* path) {
         std::printf(" file not found\n");
         return 0;
     }
+    // A first read tells a readable file from, say, a directory, whose "size" means nothing.
+    int first = std::fgetc(file);
+    if (first == EOF && std::ferror(file)) return reportLoadError(file, "file spoiled");
     long end = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
     if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return reportLoadError(file, "file spoiled");
@@ -74,8 +77,8 @@ int loadLearnFile(const char* path) {
         consumed += size;
         slot += alignedSize(size);
     }
-    // The size was taken before reading: a read error (a directory, say) or a file that grew meanwhile
-    // means that what was read is not the whole file.
+    // The size was taken before reading: a read error or a file that grew meanwhile means that what was
+    // read is not the whole file.
     if (std::fgetc(file) != EOF || std::ferror(file)) return reportLoadError(file, "file spoiled");
     std::fclose(file);
     std::printf(".... done\n");
