@@ -1,6 +1,6 @@
 #include "movegen/captures.h"
 
-#include "movegen/pawn_captures.h"
+#include "movegen/generator_parts.h"
 #include "position/position.h"
 #include "position/tables.h"
 
@@ -10,11 +10,6 @@ constexpr Bitboard ROW_2ND = 0x00ff000000000000ull;  // Black pawns one step fro
 // stepOffset ranges of the sliders: rook 0..3, bishop 4..7, queen 0..7.
 constexpr int firstStep[8] = {0, 0, 0, 4, 0, 0, 0, 0};
 constexpr int lastStep[8] = {0, 0, 0, 8, 4, 8, 0, 0};
-
-static int reportKingCapture(int ply) {
-    moveStart[ply + 1] = moveStart[ply];
-    return 0;
-}
 
 int generateCaptures() {
     const Position& pos = position;

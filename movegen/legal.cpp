@@ -1,13 +1,10 @@
 #include "movegen/legal.h"
 
+#include "movegen/generator_parts.h"
 #include "movegen/moves.h"
 #include "position/attacks.h"
 #include "position/make_move.h"
 #include "position/position.h"
-
-constexpr int castlingHome[2] = {SQ_E1, SQ_E8};
-constexpr int kingSideRight[2] = {CASTLE_WK, CASTLE_BK};
-constexpr int queenSideRight[2] = {CASTLE_WQ, CASTLE_BQ};
 
 int castlingIsLegal(Move m) {
     const Position& pos = position;

@@ -1,13 +1,12 @@
 #include "movegen/moves.h"
 
-#include "movegen/pawn_captures.h"
+#include <cassert>
+
+#include "movegen/generator_parts.h"
 #include "position/position.h"
 #include "position/tables.h"
 
 constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
-constexpr int castlingHome[2] = {SQ_E1, SQ_E8};
-constexpr int kingSideRight[2] = {CASTLE_WK, CASTLE_BK};
-constexpr int queenSideRight[2] = {CASTLE_WQ, CASTLE_BQ};
 
 // Ray directions per colour and slider type, zero-terminated; each list begins with the directions that
 // lead towards the opponent.
@@ -15,11 +14,6 @@ constexpr int rayDirections[2][8][9] = {
     {{0}, {0}, {0}, {-17, -15, 17, 15, 0}, {-1, -16, 1, 16, 0}, {-17, -15, -16, -1, 1, 17, 15, 16, 0}},
     {{0}, {0}, {0}, {17, 15, -17, -15, 0}, {1, 16, -1, -16, 0}, {17, 15, 16, 1, -1, -17, -15, -16, 0}},
 };
-
-static int reportKingCapture(int ply) {
-    moveStart[ply + 1] = moveStart[ply];
-    return 0;
-}
 
 // The square a pawn of the side to move may take en passant on, or 0. Within a game the target comes from
 // the double step that led here; only a freshly set-up position uses the set-up's square.
@@ -62,8 +56,8 @@ int generateMoves() {
         const int type = pos.board[from];
         switch (type) {
             case PAWN: {
-                // A set-up may put a pawn on its last rank; it has nowhere to go.
-                if (squareRow(from) == promotionRow[side]) break;
+                // The set-up rejects pawns on the first and last ranks, so the square in front exists.
+                assert(squareRow(from) != promotionRow[side]);
                 const int to = from + step;
                 if (pos.board[to] != EMPTY) break;
                 if (squareRow(to) == promotionRow[side]) {

@@ -8,10 +8,10 @@
 
 using Legal = MoveListTest;
 
-constexpr Move WHITE_OO = 0x8006f3eu;
-constexpr Move WHITE_OOO = MOVE_OOO | (6u << 12) | (SQ_E1 << 6) | 58u;
-constexpr Move BLACK_OO = MOVE_OO | (6u << 12) | (SQ_E8 << 6) | 6u;
-constexpr Move BLACK_OOO = 0x10006102u;
+const Move WHITE_OO = encodeMove(SQ_E1, 62, KING, MOVE_OO);
+const Move WHITE_OOO = encodeMove(SQ_E1, 58, KING, MOVE_OOO);
+const Move BLACK_OO = encodeMove(SQ_E8, 6, KING, MOVE_OO);
+const Move BLACK_OOO = encodeMove(SQ_E8, 2, KING, MOVE_OOO);
 
 static bool listHas(Move m) {
     for (int i = moveStart[searchPly]; i < moveStart[searchPly + 1]; ++i)
@@ -27,10 +27,10 @@ struct CastlingCase {
 
 // Every castling here is in the pseudo-legal list; only the squares the king stands on, crosses and
 // reaches count against it.
-constexpr CastlingCase CASTLINGS[] = {
+const CastlingCase CASTLINGS[] = {
     {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", WHITE_OO, 1},
     {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", WHITE_OOO, 1},
-    {"4k3/8/8/8/8/8/6b1/4K2R w K - 0 1", WHITE_OO, 0},   // f1 attacked
+    {"4k3/8/8/8/8/8/6b1/4K2R w K - 0 1", WHITE_OO, 0},    // f1 attacked
     {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", WHITE_OO, 0},  // g1 attacked
     {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", WHITE_OOO, 1},
     {"4k3/8/8/8/4r3/8/8/R3K2R w KQ - 0 1", WHITE_OO, 0},  // in check
@@ -62,12 +62,12 @@ TEST_F(Legal, CastlingNeedsRightsAndBoard) {
         const char* fen;
         Move move;
     };
-    constexpr Case CASES[] = {
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", WHITE_OO},    // no right
-        {"4k3/8/8/8/8/8/8/R3K2Q w K - 0 1", WHITE_OO},    // a queen in the corner
-        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", WHITE_OOO},   // b1 occupied
-        {"4k3/8/8/8/8/8/8/R4K1R w KQ - 0 1", WHITE_OO},   // king not on e1
-        {"r3k2r/8/8/8/8/8/8/4K3 w kq - 0 1", BLACK_OO},   // not the side to move
+    const Case CASES[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", WHITE_OO},                         // no right
+        {"4k3/8/8/8/8/8/8/R3K2Q w K - 0 1", WHITE_OO},                         // a queen in the corner
+        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", WHITE_OOO},                        // b1 occupied
+        {"4k3/8/8/8/8/8/8/R4K1R w KQ - 0 1", WHITE_OO},                        // king not on e1
+        {"r3k2r/8/8/8/8/8/8/4K3 w kq - 0 1", BLACK_OO},                        // not the side to move
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", encodeMove(SQ_E1, 61, KING, 0)},  // not a castling
     };
     for (const Case& c : CASES) {

@@ -53,11 +53,16 @@ protected:
         return true;
     }
 
-    void TearDown() override {
+    // Takes back everything play made.
+    void takeBack() {
         while (!played.empty()) {
             unmakeMove(played.back());
             played.pop_back();
         }
+    }
+
+    void TearDown() override {
+        takeBack();
         searchPly = 0;
     }
 

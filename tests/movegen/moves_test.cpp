@@ -44,8 +44,7 @@ constexpr LineCase MOVE_LISTS[] = {
      "d4e3 d4f2 d4g1 d4c3 d4b2 d4a1 d4d3 d4d2 d4d1 d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4 "
      "d4c5 d4b6 d4a7 d4e5 d4f6 d4g7 d4h8 d4d5 d4d6 d4d7 d4d8"},
     // A ray stops at the first piece: a capture of an enemy, nothing for an own piece.
-    {"4k3/8/8/3p4/1P1R1n2/8/8/4K3 w - - 0 1", "", D4,
-     "d4c4 d4d5 d4e4 d4f4 d4d3 d4d2 d4d1"},
+    {"4k3/8/8/3p4/1P1R1n2/8/8/4K3 w - - 0 1", "", D4, "d4c4 d4d5 d4e4 d4f4 d4d3 d4d2 d4d1"},
     // Knights and kings: captures first, then the quiet targets, each in square order; pieces in slot
     // order (the c3 knight keeps the first slot after moving to d1).
     {"4k3/8/8/8/8/p1N1p3/8/1N2K3 w - - 0 1", "c3d1 e8d8", -1,
@@ -53,14 +52,12 @@ constexpr LineCase MOVE_LISTS[] = {
     // A pawn on b7 in front of an empty b8 promotes to a queen, then a knight, and has no other move.
     {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "", -1, "b7b8q b7b8n e1d2 e1e2 e1f2 e1d1 e1f1"},
     // Pawn captures (group order) come before the pushes; the double step follows the single step.
-    {"4k3/8/8/8/8/2p5/1P1P4/4K3 w - - 0 1", "", -1,
-     "b2c3 d2c3 b2b3 b2b4 d2d3 d2d4 e1e2 e1f2 e1d1 e1f1"},
+    {"4k3/8/8/8/8/2p5/1P1P4/4K3 w - - 0 1", "", -1, "b2c3 d2c3 b2b3 b2b4 d2d3 d2d4 e1e2 e1f2 e1d1 e1f1"},
     // En passant comes first, derived from the double step just played.
     {START_FEN, "e2e4 a7a6 e4e5 d7d5", E5, "e5d6 e5e6"},
     {START_FEN, "e2e4 a7a6 e4e5 f7f5", E5, "e5f6 e5e6"},
     // The pawn beside the h-file side of the double-stepped pawn comes first.
-    {"4k3/5p2/8/4P1P1/8/8/8/4K3 b - - 0 1", "f7f5", -1,
-     "g5f6 e5f6 e5e6 g5g6 e1d2 e1e2 e1f2 e1d1 e1f1"},
+    {"4k3/5p2/8/4P1P1/8/8/8/4K3 b - - 0 1", "f7f5", -1, "g5f6 e5f6 e5e6 g5g6 e1d2 e1e2 e1f2 e1d1 e1f1"},
     // The set-up's square counts only before anything has been played.
     {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", "", -1, "d5e6 d5d6 e1d2 e1e2 e1f2 e1d1 e1f1"},
     {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", "e1d1 e8d8", -1, "d5d6 d1c2 d1d2 d1e2 d1c1 d1e1"},
@@ -84,7 +81,7 @@ TEST_F(Moves, WritesTheFixedOrder) {
         ASSERT_TRUE(play(c.line));
         ASSERT_EQ(generateMoves(), 1);
         EXPECT_EQ(listText(c.from), c.moves);
-        TearDown();
+        takeBack();
     }
 }
 

@@ -144,7 +144,8 @@ std::vector<RefMove> refMoves(const RefBoard& b, bool allPromotions) {
             return target == '.';
         };
         if (type == 'N') {
-            static const int jumps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+            static const int jumps[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                                            {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
             for (const auto& j : jumps) addTarget(row + j[0], file + j[1]);
             continue;
         }
@@ -242,12 +243,13 @@ constexpr const char* EP_GIVES_CHECK = "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1";
 constexpr const char* EP_PINNED = "8/8/8/K1pP3r/8/8/8/7k w - c6 0 1";
 constexpr const char* EP_PINNED_IN_TREE = "3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1";
 
-// Expected totals. The six standard positions: where no promotion happens within the depth the published
-// total holds (start position, ENDGAME, MIDDLEGAME, the shallow rows of the others); the other rows differ
-// from the published ones only by the rook and bishop promotions and were counted with the reference
-// counter above, which gives the published totals when it writes all four promotions. CORNERS and
-// CORNER_BISHOPS have no pawns, so their published totals hold; they lose castling rights by captures on
-// the corners. The en-passant rows were counted with the reference counter.
+// How the expected totals were obtained. Where no promotion happens within the depth, the published total
+// holds: the start position, ENDGAME, MIDDLEGAME, KIWIPETE to depth 3, PROMOTIONS at depth 1, and the
+// pawnless CORNERS and CORNER_BISHOPS at the published depths (they lose castling rights by captures on the
+// corners). Every other row (the deeper rows of KIWIPETE, PROMOTIONS and PROMOTION_CHECK, which lack the
+// rook and bishop promotions of the published totals; CORNER_BISHOPS at depth 3; the en-passant rows) was
+// counted with the reference counter above, which in turn gives the published totals of PUBLISHED_CASES
+// when it writes all four promotions. The slow test ReferenceCounterAgrees recounts the default table.
 constexpr PerftCase PERFT_CASES[] = {
     {START_FEN, 1, 20},
     {START_FEN, 2, 400},
@@ -273,31 +275,24 @@ constexpr PerftCase PERFT_CASES[] = {
     {MIDDLEGAME, 3, 89890},
     {CORNERS, 3, 13744},
     {CORNERS, 4, 314346},
-    {CORNER_BISHOPS, 3, 0},
-    {EP_OUT_OF_CHECK, 6, 0},
-    {EP_GIVES_CHECK, 6, 0},
-    {EP_PINNED, 6, 0},
-    {EP_PINNED_IN_TREE, 6, 0},
+    {CORNER_BISHOPS, 3, 27826},
+    {EP_OUT_OF_CHECK, 6, 95568},
+    {EP_GIVES_CHECK, 6, 1439476},
+    {EP_PINNED, 6, 745835},
+    {EP_PINNED_IN_TREE, 6, 1132986},
 };
 
 // The deep rows, left out of the default run.
 constexpr PerftCase SLOW_PERFT_CASES[] = {
-    {START_FEN, 5, 4865609},
-    {START_FEN, 6, 119060324},
-    {KIWIPETE, 4, 4078017},
-    {PROMOTION_CHECK, 4, 1918444},
-    {MIDDLEGAME, 4, 3894594},
-    {CORNERS, 5, 7594526},
+    {START_FEN, 5, 4865609},       {START_FEN, 6, 119060324}, {KIWIPETE, 4, 4078017},
+    {PROMOTION_CHECK, 4, 1918444}, {MIDDLEGAME, 4, 3894594},  {CORNERS, 5, 7594526},
     {CORNER_BISHOPS, 4, 1274206},
 };
 
-// Published totals of the standard positions, with every promotion piece.
+// Published totals, which count every promotion piece.
 constexpr PerftCase PUBLISHED_CASES[] = {
-    {KIWIPETE, 4, 4085603},
-    {PROMOTIONS, 3, 9467},
-    {PROMOTIONS, 4, 422333},
-    {PROMOTION_CHECK, 3, 62379},
-    {CORNER_BISHOPS, 4, 1274206},
+    {KIWIPETE, 4, 4085603},      {PROMOTIONS, 3, 9467},        {PROMOTIONS, 4, 422333},
+    {PROMOTION_CHECK, 3, 62379}, {EP_GIVES_CHECK, 6, 1440467}, {EP_PINNED_IN_TREE, 6, 1134888},
 };
 
 void expectEngineCounts(const PerftCase* cases, size_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Pieces shared by the capture generator and the full generator: both write the pawn captures the same way.
+// Tables and writers shared by the generators: the capture list and the full list write the pawn captures
+// the same way, and the full list and the legal test share the castling conditions.
 
 #include "position/position.h"
 
@@ -9,6 +10,16 @@ inline constexpr int promotionRow[2] = {0, 7};  // the 8th rank for White, the 1
 
 constexpr Bitboard NOT_A_FILE = 0xfefefefefefefefeull;
 constexpr Bitboard NOT_H_FILE = 0x7f7f7f7f7f7f7f7full;
+
+inline constexpr int castlingHome[2] = {SQ_E1, SQ_E8};
+inline constexpr int kingSideRight[2] = {CASTLE_WK, CASTLE_BK};
+inline constexpr int queenSideRight[2] = {CASTLE_WQ, CASTLE_BQ};
+
+// A generator that finds a capture of the opposing king leaves an empty list and returns this.
+inline int reportKingCapture(int ply) {
+    moveStart[ply + 1] = moveStart[ply];
+    return 0;
+}
 
 // Returns index + 1 after writing the capture from -> to at index; a capture onto the promotion row
 // becomes the queen and then the knight promotion.
