@@ -47,7 +47,7 @@ int32_t computeKnightPawnTerm();
 // for a queen with company), capped at PHASE_FULL.
 int phaseMaterial(int color);
 
-// The 7th rank of the colour counted from its own side (0 = own first rank).
+// The row of sq counted from the colour's own back rank (0) towards the opponent's (7).
 inline int relativeRow(int color, int sq) { return color == WHITE ? 7 - squareRow(sq) : squareRow(sq); }
 inline bool inEnemyHalf(int color, int sq) {
     return color == WHITE ? squareRow(sq) <= 3 : squareRow(sq) >= 4;

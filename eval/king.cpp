@@ -60,8 +60,8 @@ static int countThreats(int side, int ks) {
         int32_t flag;
         bool present;
     };
-    const LineKind kinds[2] = {{4, ATTACK_BISHOP, count[BISHOP] > 0 || count[QUEEN] > 0},
-                               {0, ATTACK_ROOK, count[ROOK] > 0 || count[QUEEN] > 0}};
+    const LineKind kinds[2] = {{directionFirst[BISHOP], ATTACK_BISHOP, count[BISHOP] > 0 || count[QUEEN] > 0},
+                               {directionFirst[ROOK], ATTACK_ROOK, count[ROOK] > 0 || count[QUEEN] > 0}};
     for (const LineKind& kind : kinds) {
         if (!kind.present) continue;
         for (int i = kind.first; i < kind.first + 4; i++) {
@@ -76,7 +76,7 @@ static int countThreats(int side, int ks) {
         }
     }
     if (count[KNIGHT] > 0) {
-        for (int i = 8; i < 16; i++) {
+        for (int i = directionFirst[KNIGHT]; i < directionFirst[KNIGHT] + directionCount[KNIGHT]; i++) {
             int x = to0x88(ks) + stepOffset[i];
             if (!isOnBoard0x88(x)) continue;
             int t = from0x88(x);

@@ -7,8 +7,11 @@
 #include "eval/attack_map.h"
 #include "eval/color_pass.h"
 #include "eval/pst.h"
+#include "movegen/legal.h"
+#include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "tests/position/square_of.h"
 
 namespace {
 
@@ -48,6 +51,39 @@ TEST_F(Evaluate, ReferencePositions) {
         buildPieceSquareTables();
         EXPECT_EQ(evaluate(-FULL, FULL), c.score);
     }
+}
+
+// The legal move of ply searchPly with these squares, or 0.
+static Move findLegalMove(int from, int to) {
+    generateLegalMoves();
+    for (int i = moveStart[searchPly]; i < moveStart[searchPly + 1]; i++) {
+        if (moveFrom(moveList[i]) == from && moveTo(moveList[i]) == to) return moveList[i];
+    }
+    return 0;
+}
+
+TEST_F(Evaluate, SlotOrderOfPlayDiffersFromTheSetUpOfTheSamePosition) {
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    buildPieceSquareTables();
+    // e2e4 e7e5 g1f3 b8c6: the knights keep the slots of b1/g1 and b8/g8 that the start position gave them.
+    const int moves[4][2] = {{squareOf("e2"), squareOf("e4")},
+                             {squareOf("e7"), squareOf("e5")},
+                             {squareOf("g1"), squareOf("f3")},
+                             {squareOf("b8"), squareOf("c6")}};
+    Move made[4];
+    for (int i = 0; i < 4; i++) {
+        made[i] = findLegalMove(moves[i][0], moves[i][1]);
+        ASSERT_NE(made[i], 0u);
+        makeMove(made[i]);
+    }
+    EXPECT_EQ(evaluate(-FULL, FULL), -1);
+    for (int i = 3; i >= 0; i--) unmakeMove(made[i]);
+    ASSERT_EQ(searchPly, 0);
+    // The cache holds the same key and side, so it must not answer for the set-up.
+    evalCache = EvalCache{};
+    ASSERT_EQ(setupFromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"), 1);
+    buildPieceSquareTables();
+    EXPECT_EQ(evaluate(-FULL, FULL), 0);
 }
 
 TEST_F(Evaluate, InsufficientMaterialIsADrawWhoeverMoves) {
