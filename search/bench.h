@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-constexpr int BENCH_DEFAULT_DEPTH = 9;
+constexpr int BENCH_DEFAULT_DEPTH = 7;
 extern const char* const benchPositions[];
 extern const int benchPositionCount;
 

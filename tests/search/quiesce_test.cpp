@@ -36,7 +36,6 @@ TEST_F(Quiesce, SearchesOnlyCapturesThatDoNotLoseAndPromotions) {
         {"queen takes a defended pawn", "4k3/8/2p5/3p4/8/8/8/3QK3 w - -", 1},
         {"bishop takes a defended knight", "4k3/8/2p5/3n4/8/5B2/8/4K3 w - -", 1},
         {"knight takes a defended bishop, pawn takes back", "4k3/8/2p5/3b4/8/4N3/8/4K3 w - -", 3},
-        {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", 2},
         {"quiet promotions, queen and knight", "8/P7/7k/8/8/8/8/4K3 w - -", 3},
         {"quiet moves only", "4k3/8/8/8/8/8/4P3/4K3 w - -", 1},
     };

@@ -86,8 +86,8 @@ TEST_F(Think, SingleLegalMoveIsPlayedAtOnce) {
 
 TEST_F(Think, NoLegalMoveLeavesTheResultAlone) {
     const char* const positions[] = {
-        "k7/8/8/8/8/8/5q2/7K w - -",  // stalemate
-        "k7/8/8/8/8/8/6q1/7K w - -",  // checkmate
+        "k7/8/8/8/8/8/5q2/7K w - -",    // stalemate
+        "k7/8/8/8/8/5b2/6q1/7K w - -",  // checkmate
     };
     for (const char* fen : positions) {
         SCOPED_TRACE(fen);
