@@ -1,0 +1,157 @@
+#include "position/make_move.h"
+
+#include <cassert>
+
+#include "eval/pst.h"
+#include "position/position.h"
+#include "position/tables.h"
+
+// The rights a colour keeps while its king stays home, cleared together by any king move.
+static constexpr int32_t CASTLE_RIGHTS_OF[2] = {CASTLE_WQ | CASTLE_WK, CASTLE_BQ | CASTLE_BK};
+// Captured pawn square relative to the en-passant target, by the capturing colour.
+static constexpr int EP_VICTIM_OFFSET[2] = {8, -8};
+
+// The right that a rook standing on its home corner carries; 0 for every other square.
+static inline int32_t cornerRight(int sq) {
+    switch (sq) {
+        case SQ_A1:
+            return CASTLE_WQ;
+        case SQ_H1:
+            return CASTLE_WK;
+        case SQ_A8:
+            return CASTLE_BQ;
+        case SQ_H8:
+            return CASTLE_BK;
+        default:
+            return 0;
+    }
+}
+
+static inline void removePiece(int color, int type, int sq) {
+    Position& p = position;
+    Bitboard bit = squareBit(sq);
+    p.slotSquare[p.slotAt[sq]] = -1;
+    p.board[sq] = EMPTY;
+    p.colorAt[sq] = NO_COLOR;
+    p.slotAt[sq] = -1;
+    p.material[color] -= pieceValue[type];
+    p.pieceCount[color][type]--;
+    if (type == PAWN) {
+        p.pawnsOnFile[color][squareFile(sq)]--;
+        p.pawns[color] &= ~bit;
+    }
+    p.occupied[color] &= ~bit;
+    p.pieces[type] &= ~bit;
+    p.key ^= zobrist[color][type][sq];
+    p.pstScore[color] -= pieceSquare[color][type][sq];
+}
+
+static inline void placePiece(int color, int type, int slot, int sq) {
+    Position& p = position;
+    Bitboard bit = squareBit(sq);
+    p.board[sq] = type;
+    p.colorAt[sq] = color;
+    p.slotAt[sq] = slot;
+    p.slotSquare[slot] = sq;
+    p.material[color] += pieceValue[type];
+    p.pieceCount[color][type]++;
+    if (type == PAWN) {
+        p.pawnsOnFile[color][squareFile(sq)]++;
+        p.pawns[color] |= bit;
+    }
+    if (type == KING) p.kingSquare[color] = sq;
+    p.occupied[color] |= bit;
+    p.pieces[type] |= bit;
+    p.key ^= zobrist[color][type][sq];
+    p.pstScore[color] += pieceSquare[color][type][sq];
+}
+
+static inline void moveRook(int color, int from, int to) {
+    int slot = position.slotAt[from];
+    removePiece(color, ROOK, from);
+    placePiece(color, ROOK, slot, to);
+}
+
+void makeMove(Move m) {
+    Position& p = position;
+    int h = historyIndex();
+    assert(h < HISTORY_SIZE);
+    if (m == 0) {
+        // A pass toggles a key no real position has, so a null-move line never meets the line without it.
+        p.key ^= zobrist[WHITE][PAWN][0];
+    } else {
+        int color = p.side;
+        int from = moveFrom(m);
+        int to = moveTo(m);
+        int placed = movePiece(m);
+        int moved = (m & MOVE_PROMOTION) ? PAWN : placed;
+        int slot = p.slotAt[from];
+        UndoRecord& undo = p.historyUndo[h];
+        undo.castlingBefore = p.castling;
+
+        removePiece(color, moved, from);
+        if (m & MOVE_CAPTURE) {
+            int capturedSquare = (m & MOVE_EP) ? to + EP_VICTIM_OFFSET[color] : to;
+            undo.capturedSquare = capturedSquare;
+            undo.capturedPiece = p.board[capturedSquare];
+            undo.capturedSlot = p.slotAt[capturedSquare];
+            if (undo.capturedPiece == ROOK) p.castling &= ~cornerRight(capturedSquare);
+            removePiece(color ^ 1, undo.capturedPiece, capturedSquare);
+        }
+        if (m & MOVE_OO) {
+            p.castled[color]++;
+            moveRook(color, from + 3, from + 1);
+        } else if (m & MOVE_OOO) {
+            p.castled[color]++;
+            moveRook(color, from - 4, from - 1);
+        }
+        placePiece(color, placed, slot, to);
+
+        if (moved == KING) {
+            p.castling &= ~CASTLE_RIGHTS_OF[color];
+        } else if (moved == ROOK) {
+            p.castling &= ~cornerRight(from);
+        }
+    }
+    p.historyMove[h] = m;
+    p.historyKey[h] = p.key;
+    searchPly++;
+    p.side ^= 1;
+    p.xside ^= 1;
+    assert(positionIsConsistent());
+}
+
+void unmakeMove(Move m) {
+    Position& p = position;
+    p.side ^= 1;
+    p.xside ^= 1;
+    searchPly--;
+    // The driver takes a game move back with searchPly at 0, so searchPly may dip to -1 here.
+    assert(historyIndex() >= 0 && p.historyMove[historyIndex()] == m);
+    if (m == 0) {
+        p.key ^= zobrist[WHITE][PAWN][0];
+    } else {
+        int color = p.side;
+        int from = moveFrom(m);
+        int to = moveTo(m);
+        int placed = movePiece(m);
+        int moved = (m & MOVE_PROMOTION) ? PAWN : placed;
+        int slot = p.slotAt[to];
+        UndoRecord& undo = p.historyUndo[historyIndex()];
+        p.castling = undo.castlingBefore;
+
+        removePiece(color, placed, to);
+        if (m & MOVE_CAPTURE)
+            placePiece(color ^ 1, undo.capturedPiece, undo.capturedSlot, undo.capturedSquare);
+        if (m & MOVE_OO) {
+            p.castled[color]--;
+            moveRook(color, from + 1, from + 3);
+        } else if (m & MOVE_OOO) {
+            p.castled[color]--;
+            moveRook(color, from - 1, from - 4);
+        }
+        placePiece(color, moved, slot, from);
+        undo = UndoRecord{0, 0, 0, 0};
+    }
+    assert(positionIsConsistent());
+}
