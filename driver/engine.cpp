@@ -34,7 +34,7 @@ char logFileName[FILE_NAME_SIZE];
 int32_t otherInstance = 0;
 int32_t forceMode = 0;
 
-constexpr int INPUT_LINE_SIZE = 1024;   // one read takes at most 1023 characters
+constexpr int INPUT_LINE_SIZE = 1024;  // one read takes at most 1023 characters
 // An abstract socket name: the kernel drops it when the process ends, however it ends, and no file in a
 // shared directory can be left behind or faked.
 constexpr char INSTANCE_NAME[] = "tavrik-dummy";
@@ -53,13 +53,17 @@ struct BannerLine {
     const char* value;
 };
 constexpr BannerLine bannerLines[6] = {
-    {"name", ENGINE_NAME},      {"version", TAVRIK_VERSION}, {"author", "the tavrik authors"},
-    {"site", "none"},           {"mail", "none"},            {"data", "tavrik.boo tavrik.lrn"},
+    {"name", ENGINE_NAME},
+    {"version", TAVRIK_VERSION},
+    {"author", "the tavrik authors"},
+    {"site", "none"},
+    {"mail", "none"},
+    {"data", "tavrik.boo tavrik.lrn"},
 };
 
 static char programDir[FILE_NAME_SIZE];
-static int instanceSocket = -1;   // held open until exit: it is the mark other instances see
-static int nullInput = -1;        // put in place of standard input when termination is requested
+static int instanceSocket = -1;  // held open until exit: it is the mark other instances see
+static int nullInput = -1;       // put in place of standard input when termination is requested
 
 int deriveProgramDir(const char* invocationPath, char* dir, size_t size) {
     dir[0] = '\0';
@@ -171,7 +175,8 @@ static void printError(const char* token) { std::fprintf(stderr, "#error: %s\n",
 
 static void printMoveLine(const SearchResult& result) {
     char text[8];
-    std::printf("move %s%s\n", moveToText(result.move, text), result.score == MATE_AT_ONCE ? MATE_SUFFIX : "");
+    std::printf("move %s%s\n", moveToText(result.move, text),
+                result.score == MATE_AT_ONCE ? MATE_SUFFIX : "");
 }
 
 // The opponent's move: 0 when the game record is full and the move was not played.
@@ -281,8 +286,10 @@ int runEngine(int argc, char** argv) {
     std::printf("feature setboard=1\n");
     std::printf("feature done=1\n");
 
+    // A line read once termination is requested may be a cut one: the signal ended the read mid-line.
     char line[INPUT_LINE_SIZE];
-    while (!terminationRequested && std::fgets(line, sizeof line, stdin) != nullptr) {
+    while (!terminationRequested && std::fgets(line, sizeof line, stdin) != nullptr &&
+           !terminationRequested) {
         if (!handleLine(line)) break;
     }
     runExitSteps();

@@ -4,8 +4,8 @@
 #include "position/make_move.h"
 #include "position/position.h"
 
-constexpr int REPETITION_LIMIT = 2;         // two earlier occurrences make the third
-constexpr int REVERSIBLE_PLY_LIMIT = 100;   // the fifty-move rule, in plies
+constexpr int REPETITION_LIMIT = 2;        // two earlier occurrences make the third
+constexpr int REVERSIBLE_PLY_LIMIT = 100;  // the fifty-move rule, in plies
 
 int pushGameMove(Move m) {
     if (position.gamePly >= GAME_PLY_LIMIT) return 0;
@@ -25,7 +25,7 @@ int pushGameMove(Move m) {
 
 void undoGameMove() {
     if (position.gamePly <= 0) return;
-    searchPly = 0;   // unmake steps back to entry gamePly - 1
+    searchPly = 0;  // unmake steps back to entry gamePly - 1
     unmakeMove(position.historyMove[position.gamePly - 1]);
     position.gamePly--;
     searchPly = 0;

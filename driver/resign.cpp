@@ -11,7 +11,7 @@ int32_t trendSide = 0;
 int32_t trendScore = 0;
 int32_t fallCount = 0;
 
-constexpr int FALLS_BEFORE_ACTION = 3;   // three falling answers in a row make a trend
+constexpr int FALLS_BEFORE_ACTION = 3;  // three falling answers in a row make a trend
 
 static const char* colorName(int side) { return side == WHITE ? "white" : "black"; }
 
@@ -40,8 +40,8 @@ static void learnFromGame(int side, int score) {
 }
 
 void checkScoreTrend(int side, int score) {
-    bool falling = position.gamePly == trendPly + 2 && side == trendSide && score <= FALL_LIMIT &&
-                   score <= trendScore;
+    bool falling =
+        position.gamePly == trendPly + 2 && side == trendSide && score <= FALL_LIMIT && score <= trendScore;
     if (!falling) {
         fallCount = 0;
         storeTrend(side, score);

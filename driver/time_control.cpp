@@ -26,7 +26,7 @@ int32_t parseDecimal(const char* text) {
     if (*text == '-' || *text == '+') text++;
     int64_t value = 0;
     for (; *text >= '0' && *text <= '9'; text++) {
-        if (value <= INT32_MAX) value = value * 10 + (*text - '0');   // past the range it only saturates
+        if (value <= INT32_MAX) value = value * 10 + (*text - '0');  // past the range it only saturates
     }
     if (negative) value = -value;
     if (value > INT32_MAX) value = INT32_MAX;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-extern int32_t blackSeen;   // set by the first "black" command for the rest of the run
+extern int32_t blackSeen;  // set by the first "black" command for the rest of the run
 
 // The leading decimal number of a token (white space, an optional sign, digits); 0 without digits.
 // Saturates at the limits of int32_t instead of overflowing.

@@ -24,7 +24,8 @@ std::string afterStartUp(const std::string& out) {
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) count++;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        count++;
     return count;
 }
 
@@ -113,7 +114,7 @@ TEST(EnginePlaySlow, SelfPlayGivesOnlyLegalMoves) {
     int ply = 0;
     for (; ply < PLY_LIMIT; ply++) {
         generateLegalMoves();
-        if (moveStart[1] == moveStart[0]) break;   // mate or stalemate: the game is over
+        if (moveStart[1] == moveStart[0]) break;  // mate or stalemate: the game is over
         engine->send("time 100\ngo\n");
         ASSERT_TRUE(engine->waitForOutput("\nmove ", ply + 1)) << engine->output();
         std::string text = moveOfLine(engine->output(), ply + 1);

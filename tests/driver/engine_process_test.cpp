@@ -1,7 +1,6 @@
 // The engine as a process: the instance test, signals and the exit steps.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstddef>
@@ -27,7 +26,8 @@ int countLearnRecords(const std::string& bytes) {
         if (bytes.size() - at < keyOffset) return -1;
         int32_t size = 0;
         std::memcpy(&size, bytes.data() + at + offsetof(StoredPosition, recordSize), sizeof size);
-        if (size <= static_cast<int32_t>(keyOffset) || static_cast<size_t>(size) > bytes.size() - at) return -1;
+        if (size <= static_cast<int32_t>(keyOffset) || static_cast<size_t>(size) > bytes.size() - at)
+            return -1;
         if (std::memchr(bytes.data() + at + keyOffset, '\0', size - keyOffset) == nullptr) return -1;
         at += static_cast<size_t>(size);
         records++;
@@ -53,7 +53,7 @@ TEST(EngineProcess, SecondInstanceLeavesTheLearnFileToTheFirst) {
     EXPECT_EQ(second.err, "");
     EXPECT_EQ(dir.readFile("tavrik.log"), SECOND_INSTANCE_LOG);
     EXPECT_FALSE(dir.hasFile("tavrik.lrn"));
-    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 \n");   // the games file is written all the same
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 \n");  // the games file is written all the same
 
     first->send("force\nd2d4\nquit\n");
     EngineRun run = first->wait();
@@ -76,21 +76,27 @@ TEST(EngineProcess, KilledInstanceLeavesNoMarkBehind) {
     EXPECT_TRUE(dir.hasFile("tavrik.lrn"));
 }
 
+// xboard sends SIGINT before each of its moves.
 TEST(EngineProcess, InterruptSignalChangesNothing) {
     EngineDir dir;
     std::unique_ptr<EngineProcess> engine = dir.start();
     ASSERT_TRUE(engine->waitForOutput(STARTED));
-    engine->send("force\n");
+    engine->send("st 1\n");
     engine->signal(SIGINT);
     engine->send("e2e4\n");
+    ASSERT_TRUE(engine->waitForOutput("\nmove "));
     engine->signal(SIGINT);
-    engine->send("e7e5\nprotover 2\n");
+    engine->send("force\n");
+    engine->signal(SIGINT);
+    engine->send("d2d4\nprotover 2\n");
     ASSERT_TRUE(engine->waitForOutput("feature time=1"));
     engine->send("quit\n");
     EngineRun run = engine->wait();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 e7e5 \n");
+    std::string games = dir.readFile("tavrik_games.pgn");
+    EXPECT_EQ(games.substr(0, 9), " 1. e2e4 ") << games;
+    EXPECT_TRUE(games.ends_with(" 2. d2d4 \n")) << games;
 }
 
 // Front ends send SIGTERM right after "quit": the exit steps still run exactly once.
@@ -148,7 +154,7 @@ TEST(EngineProcess, TerminationDuringASearchEndsLikeQuit) {
     std::unique_ptr<EngineProcess> engine = dir.start();
     ASSERT_TRUE(engine->waitForOutput(STARTED));
     engine->send("st 600\ne2e4\n");
-    ASSERT_TRUE(engine->waitForOutput("\n 2 "));   // the first thinking line: the search runs
+    ASSERT_TRUE(engine->waitForOutput("\n 2 "));  // the first thinking line: the search runs
     engine->signal(SIGTERM);
     ASSERT_TRUE(engine->waitForExit());
     EngineRun run = engine->wait();

@@ -70,7 +70,7 @@ TEST_F(GameRecordTest, UndoThenRedoRestoresPositionAndKey) {
     undoGameMove();
     EXPECT_EQ(position.key, startKey);
     EXPECT_EQ(position.gamePly, 0);
-    undoGameMove();   // nothing left to take back
+    undoGameMove();  // nothing left to take back
     EXPECT_EQ(position.gamePly, 0);
     EXPECT_EQ(position.key, startKey);
     redoGameMove();
@@ -78,8 +78,8 @@ TEST_F(GameRecordTest, UndoThenRedoRestoresPositionAndKey) {
     EXPECT_EQ(position.key, key);
     EXPECT_EQ(position.historyKey[1], key);
     EXPECT_EQ(position.gamePly, 2);
-    EXPECT_EQ(position.board[27], PAWN);   // d5
-    redoGameMove();   // nothing left to replay
+    EXPECT_EQ(position.board[27], PAWN);  // d5
+    redoGameMove();                       // nothing left to replay
     EXPECT_EQ(position.gamePly, 2);
     EXPECT_EQ(positionIsConsistent(), 1);
     EXPECT_EQ(searchPly, 0);
@@ -100,10 +100,10 @@ TEST_F(GameRecordTest, KnightShuffleRepeatsAtTheThirdOccurrence) {
 
 TEST_F(GameRecordTest, IrreversibleMoveEndsTheRepetitionWalk) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
-    const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "e2e4", "e7e5",
-                           "g1f3", "g8f6", "f3g1", "f6g8", "g1f3"};
+    const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8",
+                           "e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3"};
     for (const char* token : moves) play(token);
-    EXPECT_EQ(isRepetition(), 0);   // only one earlier occurrence since the pawn moves
+    EXPECT_EQ(isRepetition(), 0);  // only one earlier occurrence since the pawn moves
     play("g8f6");
     play("f3g1");
     play("f6g8");
@@ -114,10 +114,10 @@ TEST_F(GameRecordTest, IrreversibleMoveEndsTheRepetitionWalk) {
 // Fills the game record with count moves that never repeat a position: a pawn move, then knight moves.
 void fillReversibleGame(int reversible) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
-    position.historyMove[0] = 0x1d24;   // e2e4
+    position.historyMove[0] = 0x1d24;  // e2e4
     position.historyKey[0] = 1;
     for (int i = 1; i <= reversible; i++) {
-        position.historyMove[i] = 0x2fad;   // g1f3; only the word's kind matters here
+        position.historyMove[i] = 0x2fad;  // g1f3; only the word's kind matters here
         position.historyKey[i] = static_cast<HashKey>(i + 1);
     }
     position.gamePly = reversible + 1;
@@ -153,7 +153,7 @@ TEST_F(GameRecordTest, RecordStopsAtFourHundredMoves) {
     EXPECT_EQ(position.gameLength, GAME_PLY_LIMIT);
     EXPECT_EQ(position.key, key);
     EXPECT_EQ(position.side, WHITE);
-    EXPECT_EQ(position.board[62], KNIGHT);   // g1
+    EXPECT_EQ(position.board[62], KNIGHT);  // g1
 }
 
 }  // namespace

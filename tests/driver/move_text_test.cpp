@@ -73,7 +73,7 @@ TEST_F(MoveTextTest, ShortTokensAreRejectedWithoutGeneratingMoves) {
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
         ASSERT_EQ(setupFromFen(START_FEN), 1);
-        moveStart[1] = 7;   // what generating the start position's moves would overwrite with 20
+        moveStart[1] = 7;  // what generating the start position's moves would overwrite with 20
         Move m = 0;
         EXPECT_EQ(parseMove(token, &m), 0);
         EXPECT_EQ(moveStart[1], 7);

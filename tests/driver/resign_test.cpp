@@ -147,7 +147,7 @@ TEST_F(ResignTest, LearningMarksTheStoredPositionsOfTheGame) {
     position.gameStoreRef[3] = nullptr;
     position.gameStoreRef[4] = &whiteToMove;
     position.gameStoreRef[5] = &blackToMove;
-    position.gameStoreRef[6] = &whiteToMove;   // beyond the game's end: not reached
+    position.gameStoreRef[6] = &whiteToMove;  // beyond the game's end: not reached
     trendSide = WHITE;
     answer(WHITE, {0, -100, 0, "", ""});
     answer(WHITE, {2, -100, 1, "", ""});

@@ -21,8 +21,8 @@ protected:
 };
 
 struct ClockCase {
-    const char* command;   // "st" or "time"
-    const char* token;     // null: the command stands alone
+    const char* command;  // "st" or "time"
+    const char* token;    // null: the command stands alone
     int gamePly;
     int blackSeen;
     int budgetExtension;

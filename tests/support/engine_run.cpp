@@ -60,7 +60,7 @@ void isolateInstance() {
 }
 
 void joinInstanceOf(pid_t other) {
-    const char* kinds[2] = {"user", "net"};   // the user namespace first: it grants the right to join
+    const char* kinds[2] = {"user", "net"};  // the user namespace first: it grants the right to join
     for (const char* kind : kinds) {
         char theirs[64];
         char ours[64];
@@ -77,8 +77,8 @@ void joinInstanceOf(pid_t other) {
     }
 }
 
-pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int inFd, const std::string& outPath,
-                  const std::string& errPath) {
+pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int inFd,
+                  const std::string& outPath, const std::string& errPath) {
     std::vector<std::string> words = splitWords(TAVRIK_EMULATOR);
     std::string program = words.empty() ? binary : words[0];
     // The invocation path is the engine's argv[0]; an emulator (qemu-user) takes it with "-0".
@@ -147,7 +147,7 @@ void EngineProcess::send(const std::string& text) {
     while (done < text.size()) {
         ssize_t n = write(input, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;   // the engine has gone; what it said is in its output
+        if (n <= 0) return;  // the engine has gone; what it said is in its output
         done += static_cast<size_t>(n);
     }
 }
@@ -167,7 +167,8 @@ namespace {
 
 int countOccurrences(const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) count++;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        count++;
     return count;
 }
 
@@ -225,7 +226,9 @@ void EngineDir::writeFile(const std::string& name, const std::string& content) c
 
 std::string EngineDir::readFile(const std::string& name) const { return slurp(dir + "/" + name); }
 
-bool EngineDir::hasFile(const std::string& name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+bool EngineDir::hasFile(const std::string& name) const {
+    return access((dir + "/" + name).c_str(), F_OK) == 0;
+}
 
 EngineRun EngineDir::run(const std::string& input) const { return run(input, EngineOptions{}); }
 

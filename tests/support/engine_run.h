@@ -16,14 +16,14 @@
 struct EngineRun {
     std::string out;
     std::string err;
-    int status;   // exit status, or 128 + signal number when a signal ended the process
+    int status;  // exit status, or 128 + signal number when a signal ended the process
 };
 
 class EngineProcess;
 
 struct EngineOptions {
-    std::string invocationPath;                      // the engine's argv[0]; empty: the binary's path
-    const EngineProcess* sameInstanceAs = nullptr;   // share the instance namespace of a running engine
+    std::string invocationPath;                     // the engine's argv[0]; empty: the binary's path
+    const EngineProcess* sameInstanceAs = nullptr;  // share the instance namespace of a running engine
 };
 
 // An engine started in the background, with its standard input on a pipe that stays open until
@@ -31,7 +31,7 @@ struct EngineOptions {
 class EngineProcess {
 public:
     EngineProcess(pid_t pid, int input, std::string outPath, std::string errPath);
-    ~EngineProcess();   // kills and reaps an engine that is still running
+    ~EngineProcess();  // kills and reaps an engine that is still running
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
