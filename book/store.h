@@ -18,11 +18,23 @@ struct StoredPosition {
     int32_t fromBook;
     StoredPosition* next;
     HashKey hashKey;
-    char keyText[4];   // the key text and its NUL run on past the declared size, inside recordSize
+    char keyText[4];  // the key text and its NUL run on past the declared size, inside recordSize
 };
 
+// The learn file holds the in-memory image of each record, so the layout is fixed per build: `next` is
+// 4 bytes on 32-bit x86 (where a 64-bit key is 4-aligned) and 8 bytes (or 4 and padding) elsewhere.
+#if defined(__i386__)
+static_assert(offsetof(StoredPosition, hashKey) == 28 && offsetof(StoredPosition, keyText) == 36);
+static_assert(sizeof(StoredPosition) == 40);
+#else
+static_assert(offsetof(StoredPosition, hashKey) == 32 && offsetof(StoredPosition, keyText) == 40);
+static_assert(sizeof(StoredPosition) == 48);
+#endif
+// A record is this base plus the length of its key text: the NUL and the spare bytes fit in the tail.
+constexpr int STORED_POSITION_BASE = static_cast<int>(sizeof(StoredPosition));
+
 constexpr int STORE_BUCKETS = 65536;
-constexpr int KEY_TEXT_SIZE = 82;   // at most 81 characters and the NUL
+constexpr int KEY_TEXT_SIZE = 82;  // at most 81 characters and the NUL
 
 extern StoredPosition* storeBuckets[STORE_BUCKETS];
 
@@ -38,5 +50,10 @@ void storeSearchResult(int score, int depth);
 void storeAddBookPosition();
 // A new, unlinked book record of the current position with this key text; null when memory runs out.
 StoredPosition* storeNewEntry(const char* keyText);
-// Empties every bucket.
+// Empties every bucket and gives back the memory of every record and block.
 void storeClear();
+// A block of size bytes, aligned for records, that the store owns until storeClear (the learn file loads
+// its records into one); null when memory runs out.
+void* storeAllocateBlock(size_t size);
+// Links a record at the head of the bucket of its hashKey.
+void storeLink(StoredPosition* record);

@@ -1,0 +1,61 @@
+#pragma once
+
+// What one colour's pass of the evaluation carries from piece to piece: the running score, the counters
+// whose order in the piece list matters, and the phase factors drawn from the opponent's pieces. The
+// term functions of the pawn, piece and king files all read and change this one record.
+
+#include <cstdint>
+
+#include "eval/evaluate.h"
+#include "position/types.h"
+
+// The stepOffset entries of each piece type: first entry and count (bishop 4 to 7, rook 0 to 3, queen
+// and king 0 to 7, knight 8 to 15).
+inline constexpr int directionFirst[8] = {0, 0, 8, 4, 0, 0, 0, 0};
+inline constexpr int directionCount[8] = {0, 0, 8, 4, 4, 8, 8, 0};
+inline constexpr int pawnPush[2] = {-8, 8};
+constexpr int PHASE_FULL = 40;  // phase material of a full set of pieces
+
+struct ColorPass {
+    int32_t side;
+    int32_t xside;
+    int32_t acc;
+    int32_t hangingCount;
+    int32_t isolatedCount;
+    int32_t doubledCount;
+    int32_t passedCount;
+    int32_t passedFiles;  // bit f: a passed pawn on file f was seen
+    int32_t rook7thCount;
+    int32_t knightPawnTerm;
+    double minorFactor;    // 1 with at most one enemy minor piece, 0 with many
+    double materialPhase;  // 0 with no enemy pieces besides king and pawns, 1 with a full set
+    double rook7thBonus;
+    double passedScale;
+    double advanceScale;
+    double tropismScale;
+};
+
+// Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces.
+void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm);
+// How well a piece of the type is defended (def, own attack entry) and attacked (att, the enemy's).
+void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att);
+// The closing terms of a pass, which depend on the counters of the whole piece list.
+void finishColorPass(ColorPass& pass);
+// The value every knight of both colours loses, from the difference of the pawn counts.
+int32_t computeKnightPawnTerm();
+// The colour's piece material on the phase scale (knight 3, bishop 4, rook 6, queen 14, plus a little
+// for a queen with company), capped at PHASE_FULL.
+int phaseMaterial(int color);
+
+// The row of sq counted from the colour's own back rank (0) towards the opponent's (7).
+inline int relativeRow(int color, int sq) { return color == WHITE ? 7 - squareRow(sq) : squareRow(sq); }
+inline bool inEnemyHalf(int color, int sq) {
+    return color == WHITE ? squareRow(sq) <= 3 : squareRow(sq) >= 4;
+}
+
+// The phase factors are kept as doubles. The x87 build may otherwise hold an extended value in a register
+// where a double was written; the volatile store makes the rounding happen on every build.
+inline double roundToDouble(EvalReal x) {
+    volatile double stored = static_cast<double>(x);
+    return stored;
+}

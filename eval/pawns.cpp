@@ -1,0 +1,112 @@
+#include "eval/pawns.h"
+
+#include <cassert>
+
+#include "eval/attack_map.h"
+#include "position/attacks.h"
+#include "position/position.h"
+#include "position/tables.h"
+
+// By colour and row (row 0 is the 8th rank), growing towards promotion.
+static constexpr int32_t PASSED_BONUS[2][8] = {{0, 76, 30, 20, 15, 10, 5, 0}, {0, 5, 10, 15, 20, 30, 76, 0}};
+static constexpr int32_t ADVANCE_BONUS[2][8] = {{0, 20, 16, 12, 8, 4, 0, 0}, {0, 0, 4, 8, 12, 16, 20, 0}};
+static constexpr int32_t BLOCKED_FILE_PENALTY[8] = {1, 1, 2, 3, 3, 2, 1, 1};
+// A blocked centre pawn on its home square shuts in the bishop.
+static constexpr int BLOCKED_HOME_SQUARES[2][2] = {{51, 52}, {11, 12}};  // d2, e2; d7, e7
+
+constexpr int FIRST_DOUBLED_PENALTY = 6;
+constexpr int DOUBLED_PENALTY = 7;
+constexpr int BLOCKED_PASSED_PENALTY = 4;
+constexpr int PASSED_BASE = 22;
+constexpr int FIRST_PASSED_BONUS = 4;
+constexpr int ROOK_BEHIND_BONUS = 6;
+constexpr int CONNECTED_PASSED_BONUS = 2;
+constexpr int PROTECTED_PASSED_BONUS = 8;
+constexpr int RACE_WIN_FACTOR = 8;
+constexpr int KING_ESCORT_BONUS = 2;
+constexpr int KING_ESCORT_ADVANCED_BONUS = 8;
+constexpr int ROOK_PAWN_CORNER_PENALTY = 4;
+
+static bool hasBit(int32_t bits, int bit) { return bit >= 0 && bit < 8 && (bits & (1 << bit)); }
+
+static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stopDef) {
+    int side = pass.side;
+    int xside = pass.xside;
+    int file = squareFile(sq);
+    int push = pawnPush[side];
+    // bit 0: the path is attacked; bit 1: an enemy piece stands on it.
+    int32_t bits = 0;
+    for (int t = sq + push; t >= 0 && t < 64; t += push) {
+        if (attackMap[xside][t] & ATTACK_COUNT) bits |= 1;
+        if (position.colorAt[t] == xside) bits |= 2;
+    }
+    int32_t x = PASSED_BONUS[side][squareRow(sq)];
+    pass.acc = static_cast<int32_t>(((EvalReal(x) * pass.passedScale) + PASSED_BASE) + pass.acc - bits);
+    pass.passedCount++;
+    if (pass.passedCount == 1) pass.acc += FIRST_PASSED_BONUS;
+    if (frontFileMask[xside][sq] & position.pieces[ROOK] & position.occupied[side])
+        pass.acc += ROOK_BEHIND_BONUS;
+    pass.passedFiles |= 1 << file;
+    if (hasBit(pass.passedFiles, file - 1) || hasBit(pass.passedFiles, file + 1)) {
+        pass.acc += CONNECTED_PASSED_BONUS;
+    }
+    if (((def | stopDef) & ATTACK_PAWN) && inEnemyHalf(side, sq)) pass.acc += PROTECTED_PASSED_BONUS;
+    if (pass.materialPhase != 0) return;
+    // Pawn race against a bare enemy king.
+    int promotion = side == WHITE ? file : 56 + file;
+    int pawnDistance = squareDistance(sq, promotion);
+    int kingDistance = squareDistance(promotion, position.kingSquare[xside]);
+    if (kingDistance > pawnDistance) {
+        pass.acc += RACE_WIN_FACTOR * x;
+        return;
+    }
+    bool rookPawn = file == 0 || file == 7;
+    if (stopDef & ATTACK_KING) {
+        pass.acc += KING_ESCORT_BONUS;
+        if (!rookPawn && inEnemyHalf(side, sq)) pass.acc += KING_ESCORT_ADVANCED_BONUS;
+    }
+    if (rookPawn && promotion == position.kingSquare[xside]) pass.acc -= ROOK_PAWN_CORNER_PENALTY;
+}
+
+void addPawnTerm(ColorPass& pass, int sq, int32_t def) {
+    int side = pass.side;
+    int xside = pass.xside;
+    int file = squareFile(sq);
+    int stop = sq + pawnPush[side];
+    assert(stop >= 0 && stop < 64);  // no pawn stands on its last row
+    int32_t stopDef = attackMap[side][stop];
+    Bitboard ownPawns = position.pawns[side];
+    bool frontmost = !(frontFileMask[side][sq] & ownPawns);
+    bool passed = frontmost && !(passedMask[side][sq] & position.pawns[xside]);
+    bool isolated = false;
+
+    if (!(stopDef & ATTACK_PAWN)) pass.acc -= 1;
+    if (position.pawnsOnFile[side][file] > 1) {
+        pass.doubledCount++;
+        pass.acc -= pass.doubledCount == 1 ? FIRST_DOUBLED_PENALTY : DOUBLED_PENALTY;
+    }
+    if (!(supportMask[side][sq] & ownPawns)) {
+        pass.acc -= frontmost ? 2 : 1;
+        if ((file == 0 || position.pawnsOnFile[side][file - 1] == 0) &&
+            (file == 7 || position.pawnsOnFile[side][file + 1] == 0)) {
+            isolated = true;
+            pass.isolatedCount++;
+        }
+    }
+    if (position.board[stop] != EMPTY) {
+        pass.acc -= 1;
+        if (sq == BLOCKED_HOME_SQUARES[side][0] || sq == BLOCKED_HOME_SQUARES[side][1]) pass.acc -= 2;
+        if (position.colorAt[stop] == xside) {
+            pass.acc -= BLOCKED_FILE_PENALTY[file];
+            if (passed) pass.acc -= BLOCKED_PASSED_PENALTY;
+        }
+    }
+    if (passed) addPassedPawnTerm(pass, sq, def, stopDef);
+    if (frontmost && !isolated) {
+        pass.acc += 1;
+        if (pass.materialPhase < 0.5) {
+            pass.acc = static_cast<int32_t>(pass.acc +
+                                            EvalReal(ADVANCE_BONUS[side][squareRow(sq)]) * pass.advanceScale);
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#include "eval/pieces.h"
+
+#include "eval/attack_map.h"
+#include "position/attacks.h"
+#include "position/position.h"
+#include "position/tables.h"
+
+static constexpr int32_t ROOK_FILE_BONUS[8] = {1, 1, 2, 3, 3, 2, 1, 1};
+static constexpr int32_t OUTPOST_FILE_BONUS[8] = {0, 1, 2, 4, 4, 2, 1, 0};
+// 2 on the two long diagonals, 1 on the diagonals next to them.
+static constexpr int32_t DIAGONAL_BONUS[64] = {
+    2, 1, 0, 0, 0, 0, 1, 2, 1, 2, 1, 0, 0, 1, 2, 1, 0, 1, 2, 1, 1, 2, 1, 0, 0, 0, 1, 2, 2, 1, 0, 0,
+    0, 0, 1, 2, 2, 1, 0, 0, 0, 1, 2, 1, 1, 2, 1, 0, 1, 2, 1, 0, 0, 1, 2, 1, 2, 1, 0, 0, 0, 0, 1, 2};
+// Each colour's pawns on their starting row: row 6 for White, row 1 for Black.
+static constexpr Bitboard PAWN_HOME_ROW[2] = {Bitboard{0xff} << 48, Bitboard{0xff} << 8};
+
+constexpr int KNIGHT_NEAR_KING = 3;  // king distance at which a knight counts as close
+constexpr int BISHOP_PAIR_BONUS = 8;
+constexpr int OPEN_FILE_BONUS = 4;
+constexpr int PAWNLESS_FILE_BONUS = 6;
+constexpr int SECOND_ROOK_7TH_BONUS = 4;
+constexpr int TROPISM_RANGE = 14;  // the largest Manhattan distance on the board
+
+int sliderScan(int side, int type, int sq) {
+    int xside = side ^ 1;
+    int mobility = 0;
+    int xray = 0;
+    for (int i = 0; i < directionCount[type]; i++) {
+        int step = stepOffset[directionFirst[type] + i];
+        int x = to0x88(sq) + step;
+        while (isOnBoard0x88(x) && position.board[from0x88(x)] == EMPTY) {
+            mobility++;
+            x += step;
+        }
+        if (!isOnBoard0x88(x)) continue;
+        int front = from0x88(x);
+        if (position.board[front] == PAWN || position.board[front] == KING) continue;
+        do {
+            x += step;
+        } while (isOnBoard0x88(x) && position.board[from0x88(x)] == EMPTY);
+        if (!isOnBoard0x88(x)) continue;
+        int behind = from0x88(x);
+        if (position.colorAt[behind] != xside) continue;
+        int behindType = position.board[behind];
+        if (pieceWeight[behindType] > pieceWeight[type] || attackMap[xside][behind] == 0) {
+            if (position.colorAt[front] == side) {
+                xray += behindType == KING ? 8 : 4;  // a discovered attack waits behind an own piece
+            } else {
+                xray += behindType == KING ? 8 : 6;  // a pin
+            }
+        }
+    }
+    if (mobility == 0) return xray - 3;
+    return mobility <= 2 ? xray + 1 : xray + 3;
+}
+
+void addKnightTerm(ColorPass& pass, int sq, int32_t def) {
+    int file = squareFile(sq);
+    if (def & ATTACK_KNIGHT) pass.acc += 1;
+    if (squareDistance(sq, position.kingSquare[pass.xside]) <= KNIGHT_NEAR_KING) pass.acc += 4;
+    pass.acc -= pass.knightPawnTerm;
+    if ((def & ATTACK_PAWN) && position.pawnsOnFile[pass.side][file] == 0) {
+        pass.acc += 1;
+        if (inEnemyHalf(pass.side, sq)) pass.acc += OUTPOST_FILE_BONUS[file];
+    }
+}
+
+void addBishopTerm(ColorPass& pass, int sq, int32_t def) {
+    int side = pass.side;
+    pass.acc += DIAGONAL_BONUS[sq];
+    pass.acc += sliderScan(side, BISHOP, sq);
+    if (position.pieceCount[side][BISHOP] >= 2) pass.acc += BISHOP_PAIR_BONUS;
+    if ((def & ATTACK_PAWN) && position.pawnsOnFile[side][squareFile(sq)] == 0 &&
+        position.pieceCount[side][ROOK] >= 1) {
+        pass.acc += 2;
+    }
+}
+
+void addRookTerm(ColorPass& pass, int sq, int32_t def) {
+    int side = pass.side;
+    int xside = pass.xside;
+    int file = squareFile(sq);
+    pass.acc += ROOK_FILE_BONUS[file];
+    pass.acc += sliderScan(side, ROOK, sq);
+    if (!(frontFileMask[side][sq] & position.pawns[side])) {
+        pass.acc += OPEN_FILE_BONUS;
+        if (position.pawnsOnFile[side][file] == 0 && position.pawnsOnFile[xside][file] == 0) {
+            pass.acc += PAWNLESS_FILE_BONUS;
+        }
+    }
+    if (def & ATTACK_ROOK) pass.acc += 2;
+    int row = relativeRow(side, sq);
+    if (row == 0 || row == 7) pass.acc += 2;
+    if (row == 6 && ((position.pawns[xside] & PAWN_HOME_ROW[xside]) ||
+                     relativeRow(xside, position.kingSquare[xside]) == 0)) {
+        pass.rook7thCount++;
+        pass.acc = static_cast<int32_t>(pass.acc + EvalReal(pass.rook7thBonus));
+        if (pass.rook7thCount > 1) pass.acc += SECOND_ROOK_7TH_BONUS;
+    }
+    pass.acc += (8 - position.pieceCount[xside][PAWN]) / 2;
+}
+
+void addQueenTerm(ColorPass& pass, int sq, int32_t def) {
+    int side = pass.side;
+    int enemyKing = position.kingSquare[pass.xside];
+    pass.acc += sliderScan(side, QUEEN, sq);
+    if (def & ATTACK_ROOK) {
+        pass.acc += 1;
+        if (relativeRow(side, sq) == 6 && pass.rook7thCount > 0) pass.acc += 2;
+    }
+    if (def & ATTACK_BISHOP) pass.acc += 1;
+    if (squareDistance(sq, position.kingSquare[side]) > 2) pass.acc -= 1;
+    int fileDistance = squareFile(sq) - squareFile(enemyKing);
+    int rowDistance = squareRow(sq) - squareRow(enemyKing);
+    int manhattan =
+        (fileDistance < 0 ? -fileDistance : fileDistance) + (rowDistance < 0 ? -rowDistance : rowDistance);
+    pass.acc = static_cast<int32_t>(pass.acc + EvalReal(TROPISM_RANGE - manhattan) * pass.tropismScale);
+}

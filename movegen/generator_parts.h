@@ -1,0 +1,68 @@
+#pragma once
+
+// Tables and writers shared by the generators: the capture list and the full list write the pawn captures
+// the same way, and the full list and the legal test share the castling conditions.
+
+#include "position/position.h"
+
+inline constexpr int pawnStep[2] = {-8, 8};     // one square towards the opponent
+inline constexpr int promotionRow[2] = {0, 7};  // the 8th rank for White, the 1st for Black
+
+constexpr Bitboard NOT_A_FILE = 0xfefefefefefefefeull;
+constexpr Bitboard NOT_H_FILE = 0x7f7f7f7f7f7f7f7full;
+
+inline constexpr int castlingHome[2] = {SQ_E1, SQ_E8};
+inline constexpr int kingSideRight[2] = {CASTLE_WK, CASTLE_BK};
+inline constexpr int queenSideRight[2] = {CASTLE_WQ, CASTLE_BQ};
+
+// A generator that finds a capture of the opposing king leaves an empty list and returns this.
+inline int reportKingCapture(int ply) {
+    moveStart[ply + 1] = moveStart[ply];
+    return 0;
+}
+
+// Returns index + 1 after writing the capture from -> to at index; a capture onto the promotion row
+// becomes the queen and then the knight promotion.
+inline int writePawnCapture(int index, int from, int to, int side) {
+    if (squareRow(to) == promotionRow[side]) {
+        moveList[index] = encodeMove(from, to, QUEEN, MOVE_CAPTURE | MOVE_PROMOTION);
+        moveList[index + 1] = encodeMove(from, to, KNIGHT, MOVE_CAPTURE | MOVE_PROMOTION);
+        return index + 2;
+    }
+    moveList[index] = encodeMove(from, to, PAWN, MOVE_CAPTURE);
+    return index + 1;
+}
+
+// Writes the pawn captures of the side to move from moveList[index] on: capturing pawns in increasing
+// square order, each one's capture towards the a-file before the one towards the h-file. Returns the index
+// after the last move written, or -1 when a pawn could take the opposing king.
+inline int writePawnCaptures(int index) {
+    const Position& pos = position;
+    const int side = pos.side;
+    const int xside = pos.xside;
+    const int step = pawnStep[side];
+    const int enemyKing = pos.kingSquare[xside];
+    const Bitboard enemies = pos.occupied[xside];
+    // Shift the enemies back onto the squares of the pawns that could take them.
+    Bitboard capturers = side == WHITE ? ((enemies << 9) & NOT_A_FILE) | ((enemies << 7) & NOT_H_FILE)
+                                       : ((enemies >> 7) & NOT_A_FILE) | ((enemies >> 9) & NOT_H_FILE);
+    capturers &= pos.pawns[side];
+    while (capturers) {
+        const int from = popLowestSquare(capturers);
+        if (squareFile(from) != 0) {
+            const int to = from + step - 1;
+            if (pos.colorAt[to] == xside) {
+                if (to == enemyKing) return -1;
+                index = writePawnCapture(index, from, to, side);
+            }
+        }
+        if (squareFile(from) != 7) {
+            const int to = from + step + 1;
+            if (pos.colorAt[to] == xside) {
+                if (to == enemyKing) return -1;
+                index = writePawnCapture(index, from, to, side);
+            }
+        }
+    }
+    return index;
+}

@@ -1,0 +1,102 @@
+// tavrik-perft "<FEN>" <depth> [--divide]: counts the leaves of the legal-move tree, for checking move
+// generation and make/unmake against known totals and for measuring their speed.
+
+#include "movegen/perft.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/move_text.h"
+#include "movegen/legal.h"
+#include "position/make_move.h"
+#include "position/position.h"
+#include "position/setup.h"
+#include "position/tables.h"
+
+static int usage() {
+    std::fprintf(stderr, "usage: tavrik-perft \"<FEN>\" <depth> [--divide]\n");
+    return 2;
+}
+
+// The depth as a whole number in 0..PERFT_DEPTH_LIMIT, or -1.
+static int parseDepth(const char* text) {
+    if (*text < '0' || *text > '9') return -1;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value > PERFT_DEPTH_LIMIT) return -1;
+    return static_cast<int>(value);
+}
+
+constexpr char promotionLetter[8] = {0, 'p', 'n', 'b', 'r', 'q', 'k', 0};
+
+// Coordinate text of a move, as the engine prints it.
+static char* formatMove(Move m, char* buffer) {
+    std::memcpy(buffer, squareNames[moveFrom(m)], 2);
+    std::memcpy(buffer + 2, squareNames[moveTo(m)], 2);
+    int length = 4;
+    if (m & MOVE_PROMOTION) buffer[length++] = promotionLetter[movePiece(m)];
+    buffer[length] = '\0';
+    return buffer;
+}
+
+int main(int argc, char** argv) {
+    const char* fen = nullptr;
+    const char* depthText = nullptr;
+    int divide = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--divide") == 0)
+            divide = 1;
+        else if (!fen)
+            fen = argv[i];
+        else if (!depthText)
+            depthText = argv[i];
+        else
+            return usage();
+    }
+    if (!fen || !depthText) return usage();
+    const int depth = parseDepth(depthText);
+    if (depth < 0) {
+        std::fprintf(stderr, "tavrik-perft: invalid depth \"%s\" (expected a whole number from 0 to %d)\n",
+                     depthText, PERFT_DEPTH_LIMIT);
+        return 2;
+    }
+
+    initTables();
+    if (!setupFromFen(fen)) {
+        std::fprintf(stderr, "tavrik-perft: invalid FEN \"%s\"\n", fen);
+        return 1;
+    }
+    if (!generateLegalMoves()) {
+        std::fprintf(stderr, "tavrik-perft: illegal position: the side to move can capture the king\n");
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t leaves = 0;
+    if (divide && depth > 0) {
+        // perft below regenerates only the plies above the root, so the root list stays intact.
+        char text[8];
+        for (int i = moveStart[0]; i < moveStart[1]; ++i) {
+            const Move m = moveList[i];
+            makeMove(m);
+            const uint64_t count = perft(depth - 1);
+            unmakeMove(m);
+            leaves += count;
+            std::printf("%s %llu\n", formatMove(m, text), static_cast<unsigned long long>(count));
+        }
+    } else {
+        leaves = perft(depth);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("%llu\n", static_cast<unsigned long long>(leaves));
+    if (seconds > 0)
+        std::fprintf(stderr, "%.3f s, %.0f nodes per second\n", seconds,
+                     static_cast<double>(leaves) / seconds);
+    else
+        std::fprintf(stderr, "0.000 s\n");
+    return 0;
+}
