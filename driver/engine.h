@@ -1,15 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+inline constexpr char ENGINE_NAME[] = "tavrik";
+constexpr int FILE_NAME_SIZE = 1024;
+
 // The data files beside the executable; each is empty when its path would not fit the buffer.
-extern char gamesFileName[1024];
-extern char bookFileName[1024];
-extern char learnFileName[1024];
-extern char logFileName[1024];
+extern char gamesFileName[FILE_NAME_SIZE];
+extern char bookFileName[FILE_NAME_SIZE];
+extern char learnFileName[FILE_NAME_SIZE];
+extern char logFileName[FILE_NAME_SIZE];
 extern int32_t otherInstance;
 extern int32_t forceMode;
 
+// Writes the directory prefix of an invocation path into dir: up to and including the last backslash if
+// there is one, else the last slash, else nothing. 1 when it fits into size bytes; 0 (dir empty) otherwise.
+int deriveProgramDir(const char* invocationPath, char* dir, size_t size);
+// Builds the four data-file names from the invocation path; a name that would not fit stays empty.
+void buildFileNames(const char* invocationPath);
 // Appends one line to the log file; skipped silently when the file cannot be opened.
 void appendLogLine(const char* line);
 // The whole life of the process: start-up, the command loop on standard input, the exit steps.

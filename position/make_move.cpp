@@ -11,21 +11,17 @@ static constexpr int32_t CASTLE_RIGHTS_OF[2] = {CASTLE_WQ | CASTLE_WK, CASTLE_BQ
 // Captured pawn square relative to the en-passant target, by the capturing colour.
 static constexpr int EP_VICTIM_OFFSET[2] = {8, -8};
 
-// The right that a rook standing on its home corner carries; 0 for every other square.
-static inline int32_t cornerRight(int sq) {
-    switch (sq) {
-        case SQ_A1:
-            return CASTLE_WQ;
-        case SQ_H1:
-            return CASTLE_WK;
-        case SQ_A8:
-            return CASTLE_BQ;
-        case SQ_H8:
-            return CASTLE_BK;
-        default:
-            return 0;
-    }
-}
+// The right that a rook standing on its home corner carries, by square; 0 for every other square.
+static constexpr auto CORNER_RIGHT = [] {
+    struct Rights {
+        int32_t of[64];
+    } r{};
+    r.of[SQ_A1] = CASTLE_WQ;
+    r.of[SQ_H1] = CASTLE_WK;
+    r.of[SQ_A8] = CASTLE_BQ;
+    r.of[SQ_H8] = CASTLE_BK;
+    return r;
+}();
 
 static inline void removePiece(int color, int type, int sq) {
     Position& p = position;
@@ -95,7 +91,7 @@ void makeMove(Move m) {
             undo.capturedSquare = capturedSquare;
             undo.capturedPiece = p.board[capturedSquare];
             undo.capturedSlot = p.slotAt[capturedSquare];
-            if (undo.capturedPiece == ROOK) p.castling &= ~cornerRight(capturedSquare);
+            if (undo.capturedPiece == ROOK) p.castling &= ~CORNER_RIGHT.of[capturedSquare];
             removePiece(color ^ 1, undo.capturedPiece, capturedSquare);
         }
         if (m & MOVE_OO) {
@@ -110,7 +106,7 @@ void makeMove(Move m) {
         if (moved == KING) {
             p.castling &= ~CASTLE_RIGHTS_OF[color];
         } else if (moved == ROOK) {
-            p.castling &= ~cornerRight(from);
+            p.castling &= ~CORNER_RIGHT.of[from];
         }
     }
     p.historyMove[h] = m;

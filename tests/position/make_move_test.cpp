@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "movegen/moves.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "position/tables.h"
@@ -292,6 +293,54 @@ TEST_F(MakeMove, LineOfMovesUnwindsInOrder) {
         after.historyKey[h] = before.historyKey[h];
     }
     EXPECT_EQ(memcmp(&before, &after, sizeof position), 0);
+}
+
+// Every pseudo-legal move of the position and of each position after it, legal or not, is made and taken
+// back; each unmake must give back the record it found.
+TEST_F(MakeMove, EveryGeneratedMoveRoundTrips) {
+    const char* fens[] = {
+        START_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+        "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ -",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6",
+        "r3k2r/8/8/8/3pPp2/8/8/R3K2R b KQkq e3",
+    };
+    static Position atRoot;
+    static Position atChild;
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(setupFromFen(fen), 1);
+        ASSERT_EQ(generateMoves(), 1);
+        memcpy(&atRoot, &position, sizeof position);
+        for (int i = moveStart[0]; i < moveStart[1]; i++) {
+            Move m = moveList[i];
+            SCOPED_TRACE(m);
+            makeMove(m);
+            ASSERT_EQ(positionIsConsistent(), 1);
+            if (generateMoves()) {
+                memcpy(&atChild, &position, sizeof position);
+                for (int j = moveStart[1]; j < moveStart[2]; j++) {
+                    makeMove(moveList[j]);
+                    ASSERT_EQ(positionIsConsistent(), 1) << moveList[j];
+                    unmakeMove(moveList[j]);
+                    memcpy(&after, &position, sizeof position);
+                    after.historyMove[1] = atChild.historyMove[1];
+                    after.historyKey[1] = atChild.historyKey[1];
+                    ASSERT_EQ(memcmp(&atChild, &after, sizeof position), 0) << moveList[j];
+                }
+            }
+            unmakeMove(m);
+            memcpy(&after, &position, sizeof position);
+            // The entries of the move and of the replies keep their moves and keys.
+            for (int h = 0; h < 2; h++) {
+                after.historyMove[h] = atRoot.historyMove[h];
+                after.historyKey[h] = atRoot.historyKey[h];
+            }
+            ASSERT_EQ(memcmp(&atRoot, &after, sizeof position), 0);
+        }
+    }
 }
 
 }  // namespace

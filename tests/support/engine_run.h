@@ -3,13 +3,60 @@
 // Runs the real engine binary for end-to-end tests: a copy of it in a fresh temporary directory (the
 // engine writes its data files beside itself), protocol lines on standard input, both output streams
 // captured.
+//
+// Each engine runs in a network namespace of its own where the system allows it, so that engines of tests
+// running in parallel never see each other's instance mark; an engine can be started in the namespace of
+// another one to see it on purpose.
 
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 
 struct EngineRun {
     std::string out;
     std::string err;
-    int status;   // exit status, or 128 + signal number when a signal ended the process
+    int status;  // exit status, or 128 + signal number when a signal ended the process
+};
+
+class EngineProcess;
+
+struct EngineOptions {
+    std::string invocationPath;                     // the engine's argv[0]; empty: the binary's path
+    const EngineProcess* sameInstanceAs = nullptr;  // share the instance namespace of a running engine
+};
+
+// An engine started in the background, with its standard input on a pipe that stays open until
+// closeInput or wait.
+class EngineProcess {
+public:
+    EngineProcess(pid_t pid, int input, std::string outPath, std::string errPath);
+    ~EngineProcess();  // kills and reaps an engine that is still running
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    pid_t pid() const { return child; }
+    void send(const std::string& text);
+    void closeInput();
+    void signal(int number) const;
+    // Standard output so far.
+    std::string output() const;
+    // Waits until the standard output so far contains text (occurrences times); false if the engine ended
+    // first or the generous safety limit passed (it only keeps a broken engine from hanging the test run).
+    bool waitForOutput(const std::string& text, int occurrences = 1, int safetySeconds = 120);
+    // Waits, with the input still open, until the engine has ended; false after the safety limit.
+    bool waitForExit(int safetySeconds = 120);
+    // Closes the input, waits for the engine to end and collects its output.
+    EngineRun wait();
+
+private:
+    bool reap(int options);
+    pid_t child;
+    int input;
+    bool ended = false;
+    int rawStatus = 0;
+    std::string outPath;
+    std::string errPath;
 };
 
 class EngineDir {
@@ -29,6 +76,9 @@ public:
     bool hasFile(const std::string& name) const;
     // Runs the engine with input on standard input until it exits.
     EngineRun run(const std::string& input) const;
+    EngineRun run(const std::string& input, const EngineOptions& options) const;
+    // Starts the engine in the background.
+    std::unique_ptr<EngineProcess> start(const EngineOptions& options = {}) const;
 
 private:
     std::string dir;

@@ -1,0 +1,30 @@
+#include "driver/games_file.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "book/store.h"
+#include "driver/engine.h"
+#include "driver/move_text.h"
+#include "position/position.h"
+
+void writeGamesFile() {
+    if (gamesFileName[0] == '\0') return;
+    std::FILE* file = std::fopen(gamesFileName, "a");
+    if (file == nullptr) return;
+    char text[8];
+    // Up to gameLength: moves taken back and not replaced still belong to the game that was played.
+    for (int i = 0; i < position.gameLength; i++) {
+        if (i % 2 == 0) std::fprintf(file, " %d. ", i / 2 + 1);
+        std::fputs(moveToText(position.historyMove[i], text), file);
+        const StoredPosition* stored = position.gameStoreRef[i];
+        if (stored != nullptr && stored->depth > 0) {
+            // Widened before the negation: a record read from the learn file may hold any value.
+            int64_t score = stored->score;
+            std::fprintf(file, "{%" PRId64 "}", stored->sideToMove == WHITE ? score : -score);
+        }
+        std::fputc(' ', file);
+    }
+    std::fputc('\n', file);
+    std::fclose(file);
+}

@@ -1,0 +1,191 @@
+// The command loop through the real binary.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/engine_run.h"
+
+namespace {
+
+const std::string BANNER = std::string(
+                               "#*******  CHESS ENGINE (WinBoard) ******\n"
+                               "# name        tavrik  \n"
+                               "# version     ") +
+                           TAVRIK_VERSION +
+                           "  \n"
+                           "# author      the tavrik authors  \n"
+                           "# site        none  \n"
+                           "# mail        none  \n"
+                           "# data        tavrik.boo tavrik.lrn  \n"
+                           "#***************************************\n"
+                           "# \n";
+const std::string FEATURES = "feature setboard=1\nfeature done=1\n";
+
+// What the engine printed after its start-up lines.
+std::string afterStartUp(const std::string& out) {
+    size_t at = out.find(FEATURES);
+    return at == std::string::npos ? "(no feature lines)" : out.substr(at + FEATURES.size());
+}
+
+TEST(EngineProtocol, StartsWithBannerAndEndsStartUpWithFeatures) {
+    EngineDir dir;
+    EngineRun run = dir.run("quit\n");
+    EXPECT_EQ(run.out.substr(0, BANNER.size()), BANNER);
+    ASSERT_GE(run.out.size(), FEATURES.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - FEATURES.size()), FEATURES);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
+    EngineDir dir;
+    EngineRun run = dir.run("protover 2\nprotover\nquit\n");
+    EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// Only blanks and newlines separate tokens: a carriage return stays part of the command.
+TEST(EngineProtocol, UnknownTokensAreReportedWithTheirFirstToken) {
+    EngineDir dir;
+    EngineRun run = dir.run(
+        "xyzzy plugh\n"
+        "quit\r\n"
+        "   \n"
+        "\n"
+        "E2E4\n"
+        "e2e5\n"
+        "O-O\n"
+        "Quit\n"
+        "\tquit\n"
+        "  protover   \n"
+        "quit\n"
+        "protover\n");
+    EXPECT_EQ(run.err,
+              "#error: xyzzy\n#error: quit\r\n#error: E2E4\n#error: e2e5\n#error: O-O\n#error: Quit\n"
+              "#error: \tquit\n");
+    EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(EngineProtocol, CommandsWithoutOutputPrintNothing) {
+    EngineDir dir;
+    EngineRun run = dir.run("white\nblack\nst 5\nst\ntime 3000\ntime\nforce\nundo\nredo\nnew\nundo\nquit\n");
+    EXPECT_EQ(afterStartUp(run.out), "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(EngineProtocol, FailedDebKeepsThePositionAndTheGame) {
+    EngineDir dir;
+    EngineRun run = dir.run("force\ne2e4\ndeb 7\ndeb\ndeb x\ndeb 0\ne7e5\nquit\n");
+    EXPECT_EQ(run.err, "#error\n#error\n#error\n#error\n");
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 e7e5 \n");
+}
+
+TEST(EngineProtocol, TestPositionsAreSetUpAndWriteNoGamesLine) {
+    const char* inputs[] = {"deb 1\nquit\n", "deb 2\nquit\n", "deb 3\nquit\n", "deb 4\nquit\n",
+                            "new\nforce\ne2e4\ndeb 4\nquit\n"};
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        EngineDir dir;
+        EngineRun run = dir.run(input);
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(dir.hasFile("tavrik_games.pgn"));
+    }
+}
+
+TEST(EngineProtocol, FailedSetboardKeepsTheGame) {
+    EngineDir dir;
+    EngineRun run = dir.run(
+        "force\ne2e4\ne7e5\nsetboard\nsetboard \nsetboard 8/8/8/8/8/8/8/8 w - -\nsetboard rnbqkbnr/pppppppp\n"
+        "undo\nundo\nd2d4\nquit\n");
+    EXPECT_EQ(run.err, "#error: setboard\n#error: setboard\n#error: setboard\n#error: setboard\n");
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. d2d4 \n");
+}
+
+// The games line is written only for a game that started from exactly the standard text.
+TEST(EngineProtocol, SetboardDecidesWhetherTheGameIsWritten) {
+    const struct {
+        const char* input;
+        const char* gamesFile;
+    } cases[] = {
+        {"force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\ne2e4\nquit\n", " 1. e2e4 \n"},
+        {"force\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\ne2e4\nquit\n", ""},
+        {"force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\ne2e4\nquit\n", ""},
+        {"force\nsetboard 4k3/8/8/8/8/8/8/4K3 w - -\ne1e2\nnew\ng1f3\nquit\n", " 1. g1f3 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EngineDir dir;
+        EngineRun run = dir.run(c.input);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(dir.readFile("tavrik_games.pgn"), c.gamesFile);
+    }
+}
+
+TEST(EngineProtocol, EndOfInputEndsLikeQuit) {
+    EngineDir dir;
+    EngineRun run = dir.run("force\ne2e4\nc7c5");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 c7c5 \n");
+    EXPECT_TRUE(dir.hasFile("tavrik.lrn"));
+}
+
+TEST(EngineProtocol, QuitWithoutMovesAppendsAnEmptyLine) {
+    EngineDir dir;
+    dir.writeFile("tavrik_games.pgn", " 1. d2d4 \n");
+    dir.run("quit\n");
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. d2d4 \n\n");
+}
+
+TEST(EngineProtocol, NewKeepsForceMode) {
+    EngineDir dir;
+    EngineRun run = dir.run("force\nnew\ne2e4\ne7e5\nquit\n");
+    EXPECT_EQ(afterStartUp(run.out), "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 e7e5 \n");
+}
+
+TEST(EngineProtocol, ThirdOccurrenceIsReported) {
+    EngineDir dir;
+    EngineRun run = dir.run("force\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nquit\n");
+    EXPECT_EQ(afterStartUp(run.out), "# ---> repetition found    \n# ---> repetition found    \n");
+}
+
+TEST(EngineProtocol, MovesBeyondFourHundredAreRejected) {
+    std::string input = "force\n";
+    const char* cycle[] = {"g1f3\n", "g8f6\n", "f3g1\n", "f6g8\n"};
+    for (int i = 0; i < 400; i++) input += cycle[i % 4];
+    input += "g1f3\nquit\n";
+    EngineDir dir;
+    EngineRun run = dir.run(input);
+    EXPECT_EQ(run.err, "#error: g1f3\n");
+    std::string games = dir.readFile("tavrik_games.pgn");
+    EXPECT_TRUE(games.ends_with(" 199. g1f3 g8f6  200. f3g1 f6g8 \n")) << games;
+}
+
+TEST(EngineProtocol, ProgramPathWithBackslashAndSlashIsCutAtTheBackslash) {
+    EngineDir dir;
+    EngineOptions options;
+    options.invocationPath = dir.path() + "/files\\bin/tavrik";
+    EngineRun run = dir.run("force\ne2e4\nquit\n", options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.readFile("files\\tavrik_games.pgn"), " 1. e2e4 \n");
+    EXPECT_TRUE(dir.hasFile("files\\tavrik.lrn"));
+    EXPECT_FALSE(dir.hasFile("tavrik_games.pgn"));
+}
+
+TEST(EngineProtocol, ProgramPathTooLongForTheNamesOpensNoFile) {
+    EngineDir dir;
+    EngineOptions options;
+    options.invocationPath = dir.path() + "/" + std::string(1100, 'x') + "/tavrik";
+    EngineRun run = dir.run("force\ne2e4\nquit\n", options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, BANNER.size()), BANNER);
+    EXPECT_FALSE(dir.hasFile("tavrik_games.pgn"));
+    EXPECT_FALSE(dir.hasFile("tavrik.lrn"));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "driver/time_control.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "position/position.h"
+#include "position/setup.h"
+#include "search/clock.h"
+
+namespace {
+
+class TimeControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(setupFromFen(START_FEN), 1); }
+    void TearDown() override {
+        blackSeen = 0;
+        searchPly = 0;
+        ASSERT_EQ(setupFromFen(START_FEN), 1);
+    }
+};
+
+struct ClockCase {
+    const char* command;  // "st" or "time"
+    const char* token;    // null: the command stands alone
+    int gamePly;
+    int blackSeen;
+    int budgetExtension;
+    int timeBudget;
+};
+
+const ClockCase CLOCK_CASES[] = {
+    {"st", "5", 17, 0, 1500, 500},
+    {"st", "5", 3, 1, 1500, 500},
+    {"st", "0", 0, 0, 300, 100},
+    {"st", "abc", 0, 1, 300, 100},
+    {"st", "-4", 0, 0, 300, 100},
+    {"st", nullptr, 12, 0, 0, 750},
+    {"time", "30000", 0, 0, 6000, 750},
+    {"time", "30000", 60, 0, 0, 3000},
+    {"time", "9000", 0, 0, 0, 0},
+    {"time", "200000", 78, 0, 0, 5000},
+    {"time", "30000", 0, 1, 6000, 731},
+    {"time", "30000", 78, 1, 0, 750},
+    {"time", "30000", 1, 1, 6000, 750},
+    {"time", nullptr, 30, 1, 0, 750},
+    {"time", "-500", 0, 0, 0, 0},
+    // Beyond the int32 range after the multiplication: the budget and its extension still add up in range.
+    {"st", "99999999", 0, 0, 3 * (INT32_MAX / 4), INT32_MAX / 4},
+    {"st", "99999999999999", 0, 0, 3 * (INT32_MAX / 4), INT32_MAX / 4},
+    {"time", "99999999999", 0, 0, INT32_MAX / 2 - 24000, (INT32_MAX / 2) / 40},
+};
+
+TEST_F(TimeControlTest, BudgetFollowsStAndTime) {
+    for (const ClockCase& c : CLOCK_CASES) {
+        SCOPED_TRACE(std::string(c.command) + " " + (c.token ? c.token : "(none)") + " at ply " +
+                     std::to_string(c.gamePly) + (c.blackSeen ? " after black" : ""));
+        position.gamePly = c.gamePly;
+        blackSeen = c.blackSeen;
+        timeBudget = 12345;
+        budgetExtension = 54321;
+        if (std::string(c.command) == "st") {
+            applySecondsPerMove(c.token);
+        } else {
+            applyRemainingTime(c.token);
+        }
+        EXPECT_EQ(budgetExtension, c.budgetExtension);
+        EXPECT_EQ(timeBudget, c.timeBudget);
+        EXPECT_LE(static_cast<int64_t>(timeBudget) + budgetExtension, INT32_MAX);
+    }
+}
+
+TEST_F(TimeControlTest, SetUpBringsBackTheDefaultClock) {
+    applySecondsPerMove("5");
+    ASSERT_EQ(timeBudget, 500);
+    setupStartPosition();
+    EXPECT_EQ(timeBudget, 750);
+    EXPECT_EQ(budgetExtension, 2250);
+}
+
+TEST_F(TimeControlTest, DecimalTokensReadLikeCNumbers) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"5", 5},
+                 {"+7", 7},
+                 {"-3", -3},
+                 {"12x", 12},
+                 {"x12", 0},
+                 {"", 0},
+                 {"-", 0},
+                 {"2147483647", INT32_MAX},
+                 {"2147483648", INT32_MAX},
+                 {"99999999999999999999", INT32_MAX},
+                 {"-2147483648", INT32_MIN},
+                 {"-99999999999999999999", INT32_MIN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseDecimal(c.text), c.value);
+    }
+}
+
+}  // namespace
