@@ -68,6 +68,14 @@ TEST(EngineProtocol, UnknownTokensAreReportedWithTheirFirstToken) {
     EXPECT_EQ(run.status, 0);
 }
 
+// One read takes at most 1023 characters; the rest of a longer line is read as the next line.
+TEST(EngineProtocol, LongLineIsReadInPieces) {
+    EngineDir dir;
+    EngineRun run = dir.run(std::string(1023, 'x') + "protover\n" + std::string(1022, 'y') + "\nquit\n");
+    EXPECT_EQ(run.err, "#error: " + std::string(1023, 'x') + "\n#error: " + std::string(1022, 'y') + "\n");
+    EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\n");
+}
+
 TEST(EngineProtocol, CommandsWithoutOutputPrintNothing) {
     EngineDir dir;
     EngineRun run = dir.run("white\nblack\nst 5\nst\ntime 3000\ntime\nforce\nundo\nredo\nnew\nundo\nquit\n");
