@@ -1,7 +1,7 @@
 # tavrik opening book: one line of coordinate moves from the initial position per line.
 # Built by tools/build_book.py from the Lichess chess-openings data set (CC0 1.0),
 # opening names and lines by the Lichess chess-openings contributors.
-# Kept: main lines of mainstream openings, at most 16 plies; 695 lines.
+# Kept: main lines of mainstream openings, at most 16 plies; 694 lines.
 #
 # Réti Opening
 g1f3 d7d5 c2c4 d5c4
@@ -384,7 +384,6 @@ e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 b1c3 f6e4 c3e4 d7d5
 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8e7
 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 h7h6 e1g1 d7d6
 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d4 e5d4 e4e5 d7d5 c4b5 f6e4 f3d4 f8c5 d4c6 c5f2
-e2e4 e7e5 g1f3 b8c6 d2d4 e5d4 f1c4 g8f6 e1g1 f6e4 f1e1 d7d5 c4d5 d8d5 b1c3 d5a5
 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5 c6a5 d2d3 h7h6 g5f3 e5e4 d1e2 a5c4
 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5 c6a5 c4b5 c7c6 d5c6 b7c6 d1f3 d8c7
 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5 c6a5 c4b5 c7c6 d5c6 b7c6 b5e2 h7h6

@@ -91,7 +91,9 @@ void makeMove(Move m) {
             undo.capturedSquare = capturedSquare;
             undo.capturedPiece = p.board[capturedSquare];
             undo.capturedSlot = p.slotAt[capturedSquare];
-            if (undo.capturedPiece == ROOK) p.castling &= ~CORNER_RIGHT.of[capturedSquare];
+            // Only the owner's rook on its own corner carries a right.
+            if (undo.capturedPiece == ROOK)
+                p.castling &= ~(CORNER_RIGHT.of[capturedSquare] & CASTLE_RIGHTS_OF[color ^ 1]);
             removePiece(color ^ 1, undo.capturedPiece, capturedSquare);
         }
         if (m & MOVE_OO) {
@@ -106,7 +108,7 @@ void makeMove(Move m) {
         if (moved == KING) {
             p.castling &= ~CASTLE_RIGHTS_OF[color];
         } else if (moved == ROOK) {
-            p.castling &= ~CORNER_RIGHT.of[from];
+            p.castling &= ~(CORNER_RIGHT.of[from] & CASTLE_RIGHTS_OF[color]);
         }
     }
     p.historyMove[h] = m;

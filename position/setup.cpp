@@ -15,7 +15,8 @@ constexpr int DEFAULT_EXTENSION = 2250;
 static_assert(FEN_BUFFER_SIZE <= static_cast<int>(sizeof(Position::setupText)),
               "setupText must hold every accepted text");
 
-static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Only blanks and newlines separate fields; a tab or carriage return stays inside its field.
+static bool isSeparator(char c) { return c == ' ' || c == '\n'; }
 
 // Splits buffer in place into at most FEN_FIELDS fields; returns how many it found.
 static int splitFields(char* buffer, char* fields[FEN_FIELDS]) {
@@ -89,8 +90,8 @@ static int parsePlacement(const char* field) {
         bool white = *c >= 'A' && *c <= 'Z';
         int type = pieceTypeOfLetter(white ? static_cast<char>(*c - 'A' + 'a') : *c);
         if (type == EMPTY || sq > 63) return 0;
-        // A pawn on the 1st or 8th rank has no square to push to; the generators never expect one.
-        if (type == PAWN && (squareRow(sq) == 0 || squareRow(sq) == 7)) return 0;
+        // A pawn on its own promotion row would push off the board; the generators never expect one.
+        if (type == PAWN && squareRow(sq) == (white ? 0 : 7)) return 0;
         if (!placeSetupPiece(white ? WHITE : BLACK, type, sq)) return 0;
         sq++;
     }

@@ -92,7 +92,7 @@ REJECT = re.compile(
 )
 
 # Lines that begin with one of these move sequences leave the main road early, whatever their name.
-REJECT_PREFIXES = ("g1f3 d7d5 e2e3", "g1f3 d7d5 b2b3")
+REJECT_PREFIXES = ("g1f3 d7d5 e2e3", "g1f3 d7d5 b2b3", "e2e4 e7e5 g1f3 b8c6 d2d4")
 
 
 def readLines(path):

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "book/book_file.h"
 #include "book/store.h"
+#include "movegen/legal.h"
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
@@ -171,6 +173,41 @@ TEST_F(BookChoice, NothingIsSkippedInTheFirstTwoPlies) {
     storeAfter(up, true);
     EXPECT_EQ(collectBookCandidates(0, last, candidates, &count), 1);
     EXPECT_EQ(count, 1);
+}
+
+struct ShippedCase {
+    const char* moves;
+    std::vector<std::string> replies;
+};
+
+TEST_F(BookChoice, ShippedBookAnswersWithMainLineMoves) {
+    std::string path = std::string(TAVRIK_SOURCE_DIR) + "/data/tavrik.boo";
+    testing::internal::CaptureStdout();
+    loadBook(path.c_str());
+    testing::internal::GetCapturedStdout();
+    const ShippedCase CASES[] = {
+        {"", {"c2c4", "d2d4", "e2e4", "g1f3"}},
+        {"e2e4", {"c7c5", "c7c6", "e7e5", "e7e6"}},
+        {"d2d4", {"d7d5", "e7e6", "g8f6"}},
+        {"e2e4 e7e5 g1f3 b8c6", {"f1b5", "f1c4"}},
+    };
+    for (const ShippedCase& c : CASES) {
+        SCOPED_TRACE(c.moves);
+        ASSERT_EQ(setupFromFen(START_FEN), 1);
+        ASSERT_TRUE(playGameMoves(c.moves));
+        ASSERT_EQ(generateLegalMoves(), 1);
+        std::vector<std::string> seen;
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            srand(seed);
+            Move m = chooseBookMove(moveStart[0], moveStart[1] - 1);
+            char text[6];
+            ASSERT_NE(m, 0u);
+            seen.push_back(moveToText(m, text));
+        }
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        EXPECT_EQ(seen, c.replies);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "position/position.h"
 #include "position/setup.h"
 #include "tests/book/book_support.h"
+#include "tests/support/engine_run.h"
 
 namespace {
 
@@ -281,6 +282,67 @@ TEST_F(LearnFile, SaveIntoAMissingDirectoryFails) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(saveLearnFile(path.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+class LearnFileEndToEnd : public BookTest {};
+
+TEST_F(LearnFileEndToEnd, GameLeavesALearnFileThatTheNextRunLoadsInsteadOfTheBook) {
+    EngineDir dir;
+    std::string learnPath = dir.path() + "/tavrik.lrn";
+    std::string bookPath = dir.path() + "/tavrik.boo";
+    dir.writeFile("tavrik.boo", "e2e4 e7e5\n");
+    EngineRun first = dir.run("force\ne2e4\ne7e5\ng1f3\nst 1\ngo\nquit\n");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(first.out.find("# load learn file--> " + learnPath +
+                             " -  file not found\n# load open book file--->  " + bookPath +
+                             " ... \n# .... done \nfeature setboard=1\n"),
+              std::string::npos)
+        << first.out;
+    ASSERT_TRUE(dir.hasFile("tavrik.lrn"));
+
+    // The file holds the two book positions and the search result of the position after g1f3.
+    int result = -1;
+    loadOutput(learnPath, &result);
+    ASSERT_EQ(result, 1);
+    std::vector<std::string> expected = keyTextsAlong({"e2e4 e7e5 g1f3"});
+    EXPECT_EQ(storedKeyTexts(), expected);
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    ASSERT_TRUE(playGameMoves("e2e4 e7e5 g1f3"));
+    StoredPosition* searched = storeLookup();
+    ASSERT_NE(searched, nullptr);
+    EXPECT_EQ(searched->fromBook, 0);
+    EXPECT_GT(searched->depth, 0);
+    std::string saved = dir.readFile("tavrik.lrn");
+
+    // A different book now: the restart must not read it.
+    dir.writeFile("tavrik.boo", "d2d4\n");
+    EngineRun second = dir.run("quit\n");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.out.find("# load learn file--> " + learnPath + " - .... done\nfeature setboard=1\n"),
+              std::string::npos)
+        << second.out;
+    EXPECT_EQ(second.out.find("# load open book file"), std::string::npos);
+    EXPECT_EQ(dir.readFile("tavrik.lrn").size(), saved.size());
+}
+
+TEST_F(LearnFileEndToEnd, SpoiledLearnFileFallsBackToTheBook) {
+    EngineDir dir;
+    std::string learnPath = dir.path() + "/tavrik.lrn";
+    std::string bookPath = dir.path() + "/tavrik.boo";
+    dir.writeFile("tavrik.boo", "c2c4\n");
+    dir.writeFile("tavrik.lrn", "not a learn file");
+    EngineRun run = dir.run("quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("# load learn file--> " + learnPath +
+                           " - .... error: file spoiled\n# load open book file--->  " + bookPath +
+                           " ... \n# .... done \n"),
+              std::string::npos)
+        << run.out;
+    // The store the engine saved holds the book position, and nothing of the spoiled file.
+    int result = -1;
+    loadOutput(learnPath, &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(storedKeyTexts(), keyTextsAlong({"c2c4"}));
 }
 
 }  // namespace

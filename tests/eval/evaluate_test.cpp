@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "eval/attack_map.h"
 #include "eval/color_pass.h"
@@ -12,6 +13,7 @@
 #include "position/position.h"
 #include "position/setup.h"
 #include "tests/position/square_of.h"
+#include "tests/support/engine_run.h"
 
 namespace {
 
@@ -204,6 +206,26 @@ TEST(CommonTerm, ColourWithoutPawnsLosesFour) {
     startColorPass(pass, WHITE, computeKnightPawnTerm());
     finishColorPass(pass);
     EXPECT_EQ(pass.acc, -4);
+}
+
+// The "score" command through the real binary: play keeps the slots the start position gave, a set-up
+// gives new ones in placement order.
+TEST(EvaluateEndToEnd, ScoreCommandAfterPlayAndAfterSetUp) {
+    struct Case {
+        const char* input;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"new\nforce\ne2e4\ne7e5\ng1f3\nb8c6\nscore\nquit\n", "\n# -1\n"},
+        {"setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -\nscore\nquit\n", "\n# 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EngineDir dir;
+        EngineRun run = dir.run(c.input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace

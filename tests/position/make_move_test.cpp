@@ -123,6 +123,9 @@ TEST_F(MakeMove, CastlingRightsFollowKingsAndRooks) {
         {"r3k2r/1b6/8/8/8/8/8/R3K2N b KQkq -", moveOf("b7", "h1", BISHOP, MOVE_CAPTURE), 15},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", moveOf("a1", "b1", ROOK), 14},
         {"r3k2r/8/8/8/8/8/8/1R2K2R w KQkq -", moveOf("b1", "a1", ROOK), 15},
+        // A rook of the other colour on a corner carries no right, taken or moving.
+        {"r3k2r/8/8/8/8/8/R7/r3K2R w KQkq -", moveOf("a2", "a1", ROOK, MOVE_CAPTURE), 15},
+        {"R3k2r/8/8/8/8/8/8/r3K2R b KQkq -", moveOf("a1", "a5", ROOK), 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -79,10 +79,11 @@ TEST_F(Setup, AcceptedTexts) {
         {"4k3/8/8/8/8/8/8/4K3 w Kk -", WHITE, 10, 0, 60, 4},
         {"4k3/8/8/8/8/8/8/4K3 w qkQqq -", WHITE, 13, 0, 60, 4},
         {"4k3/8/8/8/8/8/8/4K3 b - -", BLACK, 0, 0, 60, 4},
+        {"p3k3/8/8/8/8/8/8/P3K3 w - -", WHITE, 0, 0, 60, 4},  // pawns on their own first rank
         {"4k3/8/8/4pP2/8/8/8/4K3 w - e6", WHITE, 0, squareOf("e6"), 60, 4},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", BLACK, 0, squareOf("d3"), 60, 4},
         {"4k3/8/8/4pP2/8/8/8/4K3 w - e6junk 12 40", WHITE, 0, squareOf("e6"), 60, 4},
-        {"  \t4k3/8/8/8/8/8/8/4K3 \n  b   KQkq  -  0 1\n", BLACK, 15, 0, 60, 4},
+        {"   4k3/8/8/8/8/8/8/4K3 \n  b   KQkq  -  0 1\n", BLACK, 15, 0, 60, 4},
         // Row lengths are not checked: the square counter just runs on; "0" adds nothing, "9" nine.
         {"kK", WHITE, 0, 0, 1, 0},
         {"4k3/9/7/8/8/8/8/0004K3", WHITE, 0, 0, 60, 4},
@@ -117,7 +118,9 @@ TEST_F(Setup, RejectedTextsRestoreTheRecordByteForByte) {
         "4k3/8/8/8/8/8/8/4K3N",  // a piece placed beyond h1
         "4k3/8/8/8/8/8/8/4K4",   // digits running past h1
         "4k3/8/8/8/8/8/8/4K3/99999999999999999n",
-        "P3k3/8/8/8/8/8/8/4K3 w - -",  // pawns on the 1st or 8th rank
+        "P3k3/8/8/8/8/8/8/4K3 w - -",   // pawns on their own promotion row
+        "4k3/8/8/8/8/8/8/4K3\tw - -",   // a tab is no separator
+        "4k3/8/8/8/8/8/8/4K3 w - -\r",  // nor a carriage return
         "4k3/8/8/8/8/8/8/p3K3 b - -",
         "4k3/8/8/8/8/8/8/4K3 W - -",
         "4k3/8/8/8/8/8/8/4K3 wb - -",
