@@ -1,6 +1,7 @@
 #include "driver/games_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(setupFromFen(START_FEN), 1);
         std::memcpy(savedName, gamesFileName, sizeof savedName);
-        path = ::testing::TempDir() + "tavrik_games_file_test.pgn";
+        // One name per process: ctest runs the tests of this suite side by side.
+        path = ::testing::TempDir() + "tavrik_games_file_test." + std::to_string(getpid()) + ".pgn";
         std::remove(path.c_str());
         std::snprintf(gamesFileName, sizeof gamesFileName, "%s", path.c_str());
     }

@@ -1,6 +1,7 @@
 #include "driver/resign.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -86,7 +87,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(setupFromFen(START_FEN), 1);
         std::memcpy(savedLogName, logFileName, sizeof savedLogName);
-        logPath = ::testing::TempDir() + "tavrik_resign_test.log";
+        // One name per process: ctest runs the tests of this suite side by side.
+        logPath = ::testing::TempDir() + "tavrik_resign_test." + std::to_string(getpid()) + ".log";
         std::remove(logPath.c_str());
         std::snprintf(logFileName, sizeof logFileName, "%s", logPath.c_str());
         trendPly = 0;
