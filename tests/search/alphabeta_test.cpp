@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "book/store.h"
+#include "driver/game_record.h"
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
@@ -66,6 +67,117 @@ TEST_F(AlphaBeta, NewPositionOnTheSearchPathIsSearched) {
     Move line[LINE_SIZE] = {};
     EXPECT_LT(searchPv(-WINDOW, WINDOW, 3, 0, line, nullptr), -500);  // Black is a queen down
     EXPECT_NE(line[5], 0u);
+}
+
+// The knight shuffle of QUEEN_UP as game moves or search moves, from White's first move on.
+struct Shuffle {
+    int from, to;
+};
+const Shuffle SHUFFLE[] = {
+    {sq('b', 1), sq('c', 3)}, {sq('g', 8), sq('f', 6)}, {sq('c', 3), sq('b', 1)}, {sq('f', 6), sq('g', 8)}};
+
+TEST_F(AlphaBeta, RepetitionCountsGameOccurrencesTwiceAndSearchOccurrencesOnce) {
+    struct Case {
+        const char* name;
+        int gameMoves, searchMoves;
+        int draw;
+    };
+    const Case cases[] = {
+        {"once before in the game", 4, 1, 0},
+        {"twice before in the game", 8, 1, 1},
+        {"the root position again", 5, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setupFromFen(QUEEN_UP), 1);
+        for (int i = 0; i < c.gameMoves; ++i) {
+            const Shuffle& s = SHUFFLE[i % 4];
+            ASSERT_EQ(pushGameMove(encodeMove(s.from, s.to, KNIGHT, 0)), 1);
+        }
+        timeBudget = INT32_MAX;
+        prepareSearch();
+        for (int i = c.gameMoves; i < c.gameMoves + c.searchMoves; ++i)
+            play(SHUFFLE[i % 4].from, SHUFFLE[i % 4].to, KNIGHT);
+        Move line[LINE_SIZE] = {};
+        int score = searchPv(-WINDOW, WINDOW, 2, 0, line, nullptr);
+        if (c.draw)
+            EXPECT_EQ(score, 0);
+        else
+            EXPECT_LT(score, -500);  // Black is a queen down
+        while (made > 0) unmakeMove(moves[--made]);
+    }
+}
+
+TEST_F(AlphaBeta, MoreThan100ReversiblePliesAreADraw) {
+    struct Case {
+        int before, searchMoves;
+        int draw;
+    };
+    const Case cases[] = {{100, 1, 1}, {99, 1, 0}, {99, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        ASSERT_EQ(setupFromFen(QUEEN_UP), 1);
+        ASSERT_EQ(pushGameMove(encodeMove(SHUFFLE[0].from, SHUFFLE[0].to, KNIGHT, 0)), 1);
+        timeBudget = INT32_MAX;
+        prepareSearch();
+        ASSERT_EQ(reversiblePlies, 1);
+        reversiblePlies = c.before;  // as if the game had begun with that many reversible plies
+        for (int i = 1; i <= c.searchMoves; ++i) play(SHUFFLE[i].from, SHUFFLE[i].to, KNIGHT);
+        Move line[LINE_SIZE] = {};
+        // Depth 1: the children are quiescence nodes, which never look for draws.
+        int score = searchPv(-WINDOW, WINDOW, 1, 0, line, nullptr);
+        if (c.draw)
+            EXPECT_EQ(score, 0);
+        else
+            EXPECT_NE(score, 0);
+        while (made > 0) unmakeMove(moves[--made]);
+    }
+}
+
+TEST_F(AlphaBeta, ReversiblePliesAreCountedBackToTheLastPawnMove) {
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    ASSERT_EQ(pushGameMove(encodeMove(sq('g', 1), sq('f', 3), KNIGHT, 0)), 1);
+    ASSERT_EQ(pushGameMove(encodeMove(sq('e', 7), sq('e', 5), PAWN, 0)), 1);
+    ASSERT_EQ(pushGameMove(encodeMove(sq('b', 1), sq('c', 3), KNIGHT, 0)), 1);
+    ASSERT_EQ(pushGameMove(encodeMove(sq('g', 8), sq('f', 6), KNIGHT, 0)), 1);
+    prepareSearch();
+    EXPECT_EQ(reversiblePlies, 2);
+}
+
+TEST_F(AlphaBeta, ShallowNullMovePruningReturnsBetaWithoutSearching) {
+    struct Case {
+        const char* name;
+        int reduced, afterNull, gate, insideNull;
+        int pruned;
+    };
+    const Case cases[] = {
+        {"below a reduced move", 1, 0, 1, 0, 1},       {"not below a reduced move", 0, 0, 1, 0, 0},
+        {"reply to a null move", 1, 1, 1, 0, 0},       {"gate closed", 1, 0, 0, 0, 0},
+        {"inside a null-move subtree", 1, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUp(START_FEN);
+        play(sq('b', 1), sq('c', 3), KNIGHT);
+        play(sq('g', 8), sq('f', 6), KNIGHT);
+        play(sq('g', 1), sq('f', 3), KNIGHT);
+        reducedSearch = c.reduced;
+        nullMoveGate = c.gate;
+        inNullMove = c.insideNull;
+        startSearchClock();
+        Move line[LINE_SIZE] = {};
+        int score = searchScout(-301, -300, 2, 0, line, c.afterNull);  // Black stands far above -300
+        reducedSearch = 0;
+        inNullMove = 0;
+        EXPECT_GE(score, -300);
+        if (c.pruned) {
+            EXPECT_EQ(score, -300);
+            EXPECT_EQ(nodeCount, 1u);
+        } else {
+            EXPECT_GT(nodeCount, 1u);
+        }
+        while (made > 0) unmakeMove(moves[--made]);
+    }
 }
 
 TEST_F(AlphaBeta, StoppedSearchReturnsZeroAndStoresNothing) {
