@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "eval/pst.h"
+#include "position/piece_placement.h"
 #include "position/position.h"
 #include "position/tables.h"
 
@@ -22,45 +23,6 @@ static constexpr auto CORNER_RIGHT = [] {
     r.of[SQ_H8] = CASTLE_BK;
     return r;
 }();
-
-static inline void removePiece(int color, int type, int sq) {
-    Position& p = position;
-    Bitboard bit = squareBit(sq);
-    p.slotSquare[p.slotAt[sq]] = -1;
-    p.board[sq] = EMPTY;
-    p.colorAt[sq] = NO_COLOR;
-    p.slotAt[sq] = -1;
-    p.material[color] -= pieceValue[type];
-    p.pieceCount[color][type]--;
-    if (type == PAWN) {
-        p.pawnsOnFile[color][squareFile(sq)]--;
-        p.pawns[color] &= ~bit;
-    }
-    p.occupied[color] &= ~bit;
-    p.pieces[type] &= ~bit;
-    p.key ^= zobrist[color][type][sq];
-    p.pstScore[color] -= pieceSquare[color][type][sq];
-}
-
-static inline void placePiece(int color, int type, int slot, int sq) {
-    Position& p = position;
-    Bitboard bit = squareBit(sq);
-    p.board[sq] = type;
-    p.colorAt[sq] = color;
-    p.slotAt[sq] = slot;
-    p.slotSquare[slot] = sq;
-    p.material[color] += pieceValue[type];
-    p.pieceCount[color][type]++;
-    if (type == PAWN) {
-        p.pawnsOnFile[color][squareFile(sq)]++;
-        p.pawns[color] |= bit;
-    }
-    if (type == KING) p.kingSquare[color] = sq;
-    p.occupied[color] |= bit;
-    p.pieces[type] |= bit;
-    p.key ^= zobrist[color][type][sq];
-    p.pstScore[color] += pieceSquare[color][type][sq];
-}
 
 static inline void moveRook(int color, int from, int to) {
     int slot = position.slotAt[from];

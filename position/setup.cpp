@@ -4,6 +4,7 @@
 
 #include "driver/move_text.h"
 #include "eval/pst.h"
+#include "position/piece_placement.h"
 #include "position/position.h"
 #include "position/tables.h"
 #include "search/clock.h"
@@ -55,25 +56,10 @@ static int pieceTypeOfLetter(char letter) {
 // Puts a piece on an empty square of the freshly cleared record, giving it its colour's next slot;
 // 0 when the colour already has 16 pieces.
 static int placeSetupPiece(int color, int type, int sq) {
-    Position& p = position;
-    int slot = p.slotLast[color] + 1;
-    if (slot == p.slotFirst[color] + 16) return 0;
-    p.slotLast[color] = slot;
-    p.board[sq] = type;
-    p.colorAt[sq] = color;
-    p.slotAt[sq] = slot;
-    p.slotSquare[slot] = sq;
-    p.material[color] += pieceValue[type];
-    p.pieceCount[color][type]++;
-    if (type == PAWN) {
-        p.pawnsOnFile[color][squareFile(sq)]++;
-        p.pawns[color] |= squareBit(sq);
-    }
-    if (type == KING) p.kingSquare[color] = sq;
-    p.occupied[color] |= squareBit(sq);
-    p.pieces[type] |= squareBit(sq);
-    p.key ^= zobrist[color][type][sq];
-    p.pstScore[color] += pieceSquare[color][type][sq];
+    int slot = position.slotLast[color] + 1;
+    if (slot == position.slotFirst[color] + 16) return 0;
+    position.slotLast[color] = slot;
+    placePiece(color, type, slot, sq);
     return 1;
 }
 

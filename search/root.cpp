@@ -97,19 +97,6 @@ static void iterate(int maxDepth) {
     }
 }
 
-// Puts the root move with the highest ordering score first; the earliest wins among equals.
-static void moveBestRootMoveFirst(int first, int end) {
-    int best = first;
-    for (int i = first + 1; i < end; ++i)
-        if (moveScore[i] > moveScore[best]) best = i;
-    Move m = moveList[best];
-    int32_t s = moveScore[best];
-    moveList[best] = moveList[first];
-    moveScore[best] = moveScore[first];
-    moveList[first] = m;
-    moveScore[first] = s;
-}
-
 int think(SearchResult* result, int maxDepth) {
     prepareSearch();
     int ok = generateLegalMoves();
@@ -128,7 +115,7 @@ int think(SearchResult* result, int maxDepth) {
         return 1;
     }
     iterate(maxDepth);
-    moveBestRootMoveFirst(first, end);
+    selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
     setSearchResult(result, rootBestScore, rootBestDepth, static_cast<int>(clockNow - clockStart),
                     moveList[first], currentPv);
     storeSearchResult(rootBestScore, rootBestDepth);

@@ -1,0 +1,49 @@
+#pragma once
+
+// Lifting a piece off the board and putting one on it, with every view of the position kept in step:
+// shared by make/unmake and the set-up so that both update the record in exactly the same way.
+
+#include "eval/pst.h"
+#include "position/position.h"
+#include "position/tables.h"
+
+// Removes the piece of this colour and type from sq; its slot keeps square -1.
+inline void removePiece(int color, int type, int sq) {
+    Position& p = position;
+    Bitboard bit = squareBit(sq);
+    p.slotSquare[p.slotAt[sq]] = -1;
+    p.board[sq] = EMPTY;
+    p.colorAt[sq] = NO_COLOR;
+    p.slotAt[sq] = -1;
+    p.material[color] -= pieceValue[type];
+    p.pieceCount[color][type]--;
+    if (type == PAWN) {
+        p.pawnsOnFile[color][squareFile(sq)]--;
+        p.pawns[color] &= ~bit;
+    }
+    p.occupied[color] &= ~bit;
+    p.pieces[type] &= ~bit;
+    p.key ^= zobrist[color][type][sq];
+    p.pstScore[color] -= pieceSquare[color][type][sq];
+}
+
+// Puts a piece of this colour and type, in slot, on the empty square sq.
+inline void placePiece(int color, int type, int slot, int sq) {
+    Position& p = position;
+    Bitboard bit = squareBit(sq);
+    p.board[sq] = type;
+    p.colorAt[sq] = color;
+    p.slotAt[sq] = slot;
+    p.slotSquare[slot] = sq;
+    p.material[color] += pieceValue[type];
+    p.pieceCount[color][type]++;
+    if (type == PAWN) {
+        p.pawnsOnFile[color][squareFile(sq)]++;
+        p.pawns[color] |= bit;
+    }
+    if (type == KING) p.kingSquare[color] = sq;
+    p.occupied[color] |= bit;
+    p.pieces[type] |= bit;
+    p.key ^= zobrist[color][type][sq];
+    p.pstScore[color] += pieceSquare[color][type][sq];
+}
