@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "position/position.h"
 #include "position/setup.h"
+#include "tests/support/engine_run.h"
 
 namespace {
 
@@ -118,3 +121,19 @@ TEST_F(TranspositionTable, OtherSideToMoveUsesTheOtherTable) {
 }
 
 }  // namespace
+
+// The engine cannot work without its tables: an allocator that refuses them ends it at once, with a reason.
+TEST(TranspositionTableAllocation, RefusedAllocationEndsTheEngineWithAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+    if (std::string(TAVRIK_EMULATOR) != "") GTEST_SKIP() << "the emulator itself needs the address space";
+    EngineDir dir;
+    EngineOptions options;
+    options.addressSpaceLimit = 20L * 1024 * 1024;  // room for the program, not for two 12 MB tables
+    EngineRun run = dir.run("quit\n", options);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "#error: cannot allocate the transposition table\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_FALSE(dir.hasFile("tavrik.lrn"));
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,12 @@ pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int i
             isolateInstance();
         }
         signal(SIGPIPE, SIG_DFL);
+        if (options.addressSpaceLimit > 0) {
+            struct rlimit limit;
+            limit.rlim_cur = static_cast<rlim_t>(options.addressSpaceLimit);
+            limit.rlim_max = static_cast<rlim_t>(options.addressSpaceLimit);
+            setrlimit(RLIMIT_AS, &limit);
+        }
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(inFd, 0);

@@ -24,6 +24,7 @@ class EngineProcess;
 struct EngineOptions {
     std::string invocationPath;                     // the engine's argv[0]; empty: the binary's path
     const EngineProcess* sameInstanceAs = nullptr;  // share the instance namespace of a running engine
+    long addressSpaceLimit = 0;                     // bytes of address space the engine may map; 0: no limit
 };
 
 // An engine started in the background, with its standard input on a pipe that stays open until
