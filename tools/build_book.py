@@ -92,7 +92,10 @@ REJECT = re.compile(
 )
 
 # Lines that begin with one of these move sequences leave the main road early, whatever their name.
-REJECT_PREFIXES = ("g1f3 d7d5 e2e3", "g1f3 d7d5 b2b3", "e2e4 e7e5 g1f3 b8c6 d2d4")
+# Some main lines are reached through such a detour (the Najdorf through 2...Nf6, a Queen's Gambit through
+# 2...c5), and the book would then offer the detour move itself.
+REJECT_PREFIXES = ("g1f3 d7d5 e2e3", "g1f3 d7d5 b2b3", "e2e4 e7e5 g1f3 b8c6 d2d4", "e2e4 c7c5 g1f3 g8f6",
+                   "d2d4 d7d5 c2c4 c7c5", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d4")
 
 
 def readLines(path):
