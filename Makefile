@@ -14,9 +14,11 @@ run: all
 	./$(BUILD)/tavrik
 
 test: all
+	@test -x $(BUILD)/tavrik_tests || { echo "the tests need GoogleTest's sources (Debian: libgtest-dev)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
 test-slow: all
+	@test -x $(BUILD)/tavrik_tests || { echo "the tests need GoogleTest's sources (Debian: libgtest-dev)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L slow
 
 clean:
