@@ -216,7 +216,7 @@ static void setUpBoard(const char* cursor) {
 }
 
 // Handles one input line; 0 when it was "quit".
-static int handleLine(char* line) {
+int handleCommandLine(char* line) {
     size_t length = std::strlen(line);
     if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
     char command[INPUT_LINE_SIZE];
@@ -290,7 +290,7 @@ int runEngine(int argc, char** argv) {
     char line[INPUT_LINE_SIZE];
     while (!terminationRequested && std::fgets(line, sizeof line, stdin) != nullptr &&
            !terminationRequested) {
-        if (!handleLine(line)) break;
+        if (!handleCommandLine(line)) break;
     }
     runExitSteps();
     return 0;

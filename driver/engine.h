@@ -21,6 +21,8 @@ int deriveProgramDir(const char* invocationPath, char* dir, size_t size);
 void buildFileNames(const char* invocationPath);
 // Appends one line to the log file; skipped silently when the file cannot be opened.
 void appendLogLine(const char* line);
+// Handles one command line as read from standard input (a trailing newline is allowed); 0 after "quit".
+int handleCommandLine(char* line);
 // The whole life of the process: start-up, the command loop on standard input, the exit steps.
 // Returns the exit status.
 int runEngine(int argc, char** argv);
