@@ -16,12 +16,15 @@
 static char path[64];
 static Position before;
 
+static void removeBookFile() { std::remove(path); }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initTables();
     setupStartPosition();
     // The loaders report on standard output; the fuzzer needs only their effects.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     std::snprintf(path, sizeof path, "/tmp/tavrik-fuzz-book-%d.boo", static_cast<int>(getpid()));
+    std::atexit(removeBookFile);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Arbitrary input lines to the command loop: every command, move and set-up the protocol allows, with
 // searches kept short by a clock that races ahead.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,25 +17,33 @@
 #include "search/clock.h"
 
 static int64_t fakeSeconds = 0;
+static char dataDir[64];
 
 // Each reading is far beyond any budget the commands can set: a search stops at its first clock test.
 static int64_t racingClock() { return fakeSeconds += 10000000; }
 
+static void removeDataDir() {
+    std::remove(logFileName);
+    rmdir(dataDir);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initTables();
     setupStartPosition();
-    // The data files lie in a directory that does not exist: the log lines the rules write are skipped.
+    // The data files lie in a directory of this run's own: the learning and resignation rules append
+    // their log lines there, and nothing outside it is touched.
+    std::snprintf(dataDir, sizeof dataDir, "/tmp/tavrik-fuzz-XXXXXX");
+    if (mkdtemp(dataDir) == nullptr) return 1;
     char invocation[96];
-    std::snprintf(invocation, sizeof invocation, "/tmp/tavrik-fuzz-none-%d/tavrik",
-                  static_cast<int>(getpid()));
+    std::snprintf(invocation, sizeof invocation, "%s/tavrik", dataDir);
     buildFileNames(invocation);
+    std::atexit(removeDataDir);
     clockSource = racingClock;
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    storeClear();
     setupStartPosition();
     forceMode = 0;
     char line[1024];
@@ -51,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!handleCommandLine(line)) break;
     }
     if (!positionIsConsistent() || searchPly != 0) std::abort();
+    // Each input gives back what it stored: the fuzzer counts allocations per input, and a count that
+    // does not balance makes it run the input again looking for a leak.
+    storeClear();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "book/learn_file.h"
 #include "book/store.h"
@@ -14,6 +15,11 @@
 static char path[64];
 static char savePath[64];
 
+static void removeFiles() {
+    std::remove(path);
+    std::remove(savePath);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initTables();
     setupStartPosition();
@@ -21,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     std::snprintf(path, sizeof path, "/tmp/tavrik-fuzz-learn-%d.lrn", static_cast<int>(getpid()));
     std::snprintf(savePath, sizeof savePath, "/tmp/tavrik-fuzz-learn-%d.out", static_cast<int>(getpid()));
+    std::atexit(removeFiles);
     return 0;
 }
 
