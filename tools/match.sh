@@ -14,8 +14,7 @@
 #    "computer" at every game (left out with -secondComputerString "") and "result" after every game, so
 #    the opponent is restarted for each game (-xreuse2).
 #  - Without -popupExitMessage false, xboard -noGUI waits for a click on its final message and never exits;
-#    after an engine error it can still hang, so a watchdog ends it after the longest time the games can
-#    take.
+#    should it hang all the same, a watchdog ends it after the longest time the games can take.
 #  - -xponder keeps both engines from pondering (they share the machine); -autoCallFlag makes xboard end a
 #    game on time.
 set -euo pipefail
@@ -138,10 +137,12 @@ else
 fi
 limit=$((games * (2 * ((200 + mps - 1) / mps) * tcSeconds + 60) + 60))
 
-echo "match: $games games, tavrik vs $engine, $mps moves in $tc min"
+echo "match: tavrik vs $engine, games: $games, time control: $mps moves in $tc min"
 (
     cd "$work"
-    exec setsid "${isolate[@]}" env HOME="$work/home" DISPLAY=":$display" /usr/games/xboard -noGUI \
+    # timeout leads a process group of its own and kills all of it: xboard and both engines.
+    exec setsid timeout -s KILL "$limit" "${isolate[@]}" env HOME="$work/home" DISPLAY=":$display" \
+        /usr/games/xboard -noGUI \
         -fcp "$work/tavrik/tavrik" -fd "$work/tavrik" -fn tavrik \
         -scp "$engine" -sd "$work/opponent" -secondComputerString "" -xreuse2 \
         -mg "$games" -tc "$tc" -mps "$mps" -adjudicateDrawMoves "$adjudicate" \
@@ -150,19 +151,19 @@ echo "match: $games games, tavrik vs $engine, $mps moves in $tc min"
         </dev/null >"$work/xboard.out" 2>&1
 ) &
 xboardPid=$!
-(sleep "$limit" && kill -KILL -- "-$xboardPid" 2>/dev/null) &
-watchdog=$!
 status=0
 wait "$xboardPid" || status=$?
 xboardPid=
-kill "$watchdog" 2>/dev/null || true
-wait "$watchdog" 2>/dev/null || true
 
 mkdir -p "$(dirname "$pgn")"
 cp "$work/games.pgn" "$pgn" 2>/dev/null || : >"$pgn"
 cp "$work/xboard.debug" "${pgn%.pgn}.debug" 2>/dev/null || true
 [ -n "$learn" ] && cp "$work/tavrik/tavrik.lrn" "$learn"
-[ "$status" -eq 0 ] || echo "match: xboard ended with status $status (killed by the watchdog after ${limit}s: 137)"
+if [ "$status" -eq 137 ]; then
+    echo "match: xboard hung and was ended after ${limit}s"
+elif [ "$status" -ne 0 ]; then
+    echo "match: xboard ended with status $status"
+fi
 grep -v '^ALSA\|^aplay' "$work/xboard.out" || true
 
 # tavrik answers a move it cannot parse with "#error: <move>"; xboard merges the engines' standard error
@@ -209,8 +210,8 @@ function finish(   tavrikWhite, reason, who, loser, opponentName) {
     if (moves ~ /(1-0|0-1|1\/2-1\/2|\*) *$/) finish()
 }
 END {
-    printf "\ntavrik vs %s: %d of %d games: +%d =%d -%d", name, played, games, count["win"], count["draw"], \
-        count["loss"]
+    printf "\ntavrik vs %s: games played %d of %d: +%d =%d -%d", name, played, games, count["win"], \
+        count["draw"], count["loss"]
     if (count["unfinished"]) printf ", %d unfinished", count["unfinished"]
     printf " (score %.1f of %d)\n", count["win"] + count["draw"] / 2, played
     printf "illegal moves: tavrik %d, opponent %d\n", illegal["tavrik"], illegal["opponent"]
