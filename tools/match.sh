@@ -29,7 +29,8 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-e "engine command"
   -e    opponent's command line (default /usr/games/fairymax)
   -o    PGN file to write (default match.pgn; overwritten); xboard's debug file goes beside it (.debug)
   -b    build directory with the Release binary; built when missing (default build)
-  -l    start tavrik from this learn file instead of a clean one, and copy the learned file back after
+  -l    start tavrik from this learn file instead of a clean one (clean when the file does not exist
+        yet), and copy the learned file back after the match
   -a    adjudicate a draw after this many moves (default 0: never)
 Exit status: 0 when every game finished and tavrik made no illegal move, did not crash, lost no game on
 time and rejected no move of the opponent; 1 when it did; 2 when the match could not be played.
