@@ -16,7 +16,7 @@
 # What makes the games reliable here:
 #  - xboard takes any engine line containing "not found" for a failed start; tavrik says "file not found"
 #    when it has no learn file yet, so the directory always gets one: the build's, or else one written by
-#    starting the engine once with "quit" (the book's positions and nothing else: a clean start).
+#    starting the engine once with "quit" (the book's positions and nothing else).
 #  - Debian's fairymax 5.0b sometimes dies (SIGSEGV) on a command it does not know; xboard sends it
 #    "computer" at every game, left out with -secondComputerString "".
 #  - Without -popupExitMessage false, xboard -noGUI waits for a click on its final message and never exits;
@@ -130,9 +130,13 @@ cleanUp() {
 trap cleanUp EXIT
 trap 'exit 2' INT TERM HUP
 
-# The learn file every game starts from, unless -l gives one.
+# The learn file every game starts from, unless -l gives one: the one the build wrote from the book
+# (learn-file/ keeps it as written; the copy beside the binary may have learned since), or else one that
+# the engine writes at its first "quit".
 mkdir "$work/clean"
-if [ -f "$build/tavrik.lrn" ]; then
+if [ -f "$build/learn-file/tavrik.lrn" ]; then
+    cp "$build/learn-file/tavrik.lrn" "$work/clean/tavrik.lrn"
+elif [ -f "$build/tavrik.lrn" ]; then
     cp "$build/tavrik.lrn" "$work/clean/tavrik.lrn"
 else
     cp "$build/tavrik" "$root/data/tavrik.boo" "$work/clean/"
