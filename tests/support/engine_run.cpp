@@ -35,7 +35,7 @@ std::vector<std::string> splitWords(const std::string& text) {
     return words;
 }
 
-// Only async-signal-safe calls from here on: these run in the forked child.
+// Only async-signal-safe calls from here on (but for setenv of a PATH start): these run in the forked child.
 void writeProcFile(const char* path, const char* text) {
     int fd = open(path, O_WRONLY);
     if (fd < 0) return;
@@ -87,6 +87,8 @@ pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int i
         words.push_back("-0");
         words.push_back(options.invocationPath);
     }
+    bool throughPath = !options.searchPath.empty() && words.empty();
+    if (throughPath) program = options.invocationPath;
     words.push_back(binary);
     if (!options.invocationPath.empty() && words.size() == 1) words[0] = options.invocationPath;
     std::vector<char*> argv;
@@ -112,7 +114,14 @@ pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int i
         dup2(inFd, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execv(program.c_str(), argv.data());
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(127);
+        if (throughPath) {
+            setenv("PATH", options.searchPath.c_str(),
+                   1);  // the test runs no other thread that could hold a lock
+            execvp(program.c_str(), argv.data());
+        } else {
+            execv(program.c_str(), argv.data());
+        }
         _exit(127);
     }
     return pid;

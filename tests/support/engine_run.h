@@ -25,6 +25,10 @@ struct EngineOptions {
     std::string invocationPath;                     // the engine's argv[0]; empty: the binary's path
     const EngineProcess* sameInstanceAs = nullptr;  // share the instance namespace of a running engine
     long addressSpaceLimit = 0;                     // bytes of address space the engine may map; 0: no limit
+    std::string workingDirectory;                   // empty: the test's own
+    // The PATH through which a bare invocationPath is found, as a shell would start the engine; under an
+    // emulator the binary is handed over with that invocation path instead.
+    std::string searchPath;
 };
 
 // An engine started in the background, with its standard input on a pipe that stays open until
