@@ -103,8 +103,8 @@ static int deriveExecutableDir(char* dir, size_t size) {
     return 1;
 }
 
-// A bare program name was found through PATH: its files are beside the executable, not in whatever
-// directory the engine happens to be started from.
+// 0 for a bare program name, as a start through PATH gives it: then the files are beside the executable,
+// not in whatever directory the engine happens to be started from.
 static int invocationHasDir(const char* invocationPath) {
     return invocationPath != nullptr && std::strpbrk(invocationPath, "/\\") != nullptr;
 }
