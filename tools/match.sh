@@ -257,7 +257,12 @@ readGame() {
         # the engine by its place (tavrik is always the first).
         loser = outcome == "loss" ? "tavrik" : outcome == "win" ? "opponent" : ""
         if (reason ~ /invalid move|[Ii]llegal move/ && loser != "") illegal[loser]++
-        if (reason ~ /on time|flag fell|[Tt]ime forfeit/ && loser != "") timeLoss[loser]++
+        # "Black wins on time": the flag of White fell. That counts also when the winner has too little left
+        # to mate and the game is drawn ("... on time but bare king").
+        if (match(reason, /(White|Black) wins on time/)) {
+            flagged = substr(reason, RSTART, 5) == "White" ? "black" : "white"
+            timeLoss[flagged == colour ? "tavrik" : "opponent"]++
+        } else if (reason ~ /on time|flag fell|[Tt]ime forfeit/ && loser != "") timeLoss[loser]++
         if (reason ~ /chess program|exited unexpectedly|crash/) crash[reason ~ /first/ ? "tavrik" : "opponent"]++
         if (crashedOutside && !crash["tavrik"]) crash["tavrik"]++
         printf "game %d: tavrik %s vs %s: %s %s {%s}\n", game, colour, name == "" ? "?" : name, result, \
