@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "position/types.h"
 
 constexpr int32_t ATTACK_COUNT = 0xf;
 constexpr int32_t ATTACK_PAWN = 0x4000;
@@ -14,7 +17,34 @@ inline constexpr int32_t attackFlag[8] = {0,           ATTACK_PAWN,  ATTACK_KNIG
 
 // Per colour and square: the number of attacks (x-rays included) and a flag per direct attacker type.
 extern int32_t attackMap[2][64];
+// The same facts as square sets, for terms that ask about many squares at once: the squares whose
+// attackMap entry is not 0, and per type the squares that a piece of that type attacks directly (the
+// squares whose entry has that type's flag). Built together with attackMap.
+extern Bitboard attackedSquares[2];
+extern Bitboard attackedBy[2][8];
 
+// The vocabulary's countSquares and lowestSquare become library calls on targets without bit-count and
+// 64-bit bit-scan instructions (the x86-64 baseline, i386, armhf). The evaluation counts and scans at
+// every node, so it uses these forms, which compile to a few plain instructions everywhere.
+inline int squaresIn(Bitboard b) {
+    b = b - ((b >> 1) & 0x5555555555555555ull);
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    uint32_t bytes = static_cast<uint32_t>(b) + static_cast<uint32_t>(b >> 32);  // eight sums of at most 16
+    return static_cast<int>((bytes * 0x01010101u) >> 24);
+}
+inline int popSquare(Bitboard& b) {
+#if UINTPTR_MAX > 0xffffffffu
+    int sq = std::countr_zero(b);
+#else
+    uint32_t low = static_cast<uint32_t>(b);
+    int sq = low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
+#endif
+    b &= b - 1;
+    return sq;
+}
+
+// Fills attackMap, attackedSquares and attackedBy from the current position.
 void buildAttackMaps();
 // 1 when null-move pruning may be used in this search: sliders on both sides, free pawns, material.
 int computeNullMoveGate();
