@@ -1,6 +1,7 @@
 #include "eval/attack_map.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "eval/color_pass.h"
@@ -44,8 +45,19 @@ static Bitboard markXRays(int32_t* entries, int sq, Bitboard fronts, Bitboard oc
     return counted;
 }
 
+// Clears the map in pieces of this many entries. A single clear of the whole map becomes a string
+// instruction that costs more than the rest of the build on 64-bit targets, while pieces of 64 bytes
+// become plain vector stores; 32-bit x86 has no vector stores in its baseline and keeps the one clear.
+#if UINTPTR_MAX > 0xffffffffu
+constexpr int CLEAR_PIECE = 16;
+#else
+constexpr int CLEAR_PIECE = 128;
+#endif
+
 void buildAttackMaps() {
-    std::memset(attackMap, 0, sizeof attackMap);
+    for (int i = 0; i < 2 * 64; i += CLEAR_PIECE) {
+        std::memset(&attackMap[0][0] + i, 0, CLEAR_PIECE * sizeof attackMap[0][0]);
+    }
     const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
     for (int color = WHITE; color <= BLACK; color++) {
         int32_t* entries = attackMap[color];
