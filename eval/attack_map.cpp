@@ -13,6 +13,7 @@
 int32_t attackMap[2][64];
 Bitboard attackedSquares[2];
 Bitboard attackedBy[2][8];
+Bitboard sliderReach[64];
 
 constexpr int GATE_FREE_PAWNS = 3;           // fewer movable pawns than this: zugzwang is too likely
 constexpr double GATE_MATERIAL_SHARE = 0.3;  // each side needs more than this share of a full piece set
@@ -102,6 +103,7 @@ void buildAttackMaps() {
                         xrayed |= markXRays(entries, sq, straight & straightMovers, occupied, false);
                 }
                 markSquares(entries, targets, attackFlag[type]);
+                sliderReach[sq] = targets;
                 reached |= targets;
             }
             by[type] = reached;

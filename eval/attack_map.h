@@ -22,6 +22,9 @@ extern int32_t attackMap[2][64];
 // squares whose entry has that type's flag). Built together with attackMap.
 extern Bitboard attackedSquares[2];
 extern Bitboard attackedBy[2][8];
+// By square: the squares that the bishop, rook or queen standing there attacks directly. Valid for the
+// squares of the sliders once buildAttackMaps has run for the position; other entries are left over.
+extern Bitboard sliderReach[64];
 
 // The vocabulary's countSquares and lowestSquare become library calls on targets without bit-count and
 // 64-bit bit-scan instructions (the x86-64 baseline, i386, armhf). The evaluation counts and scans at
@@ -44,7 +47,7 @@ inline int popSquare(Bitboard& b) {
     return sq;
 }
 
-// Fills attackMap, attackedSquares and attackedBy from the current position.
+// Fills attackMap, attackedSquares, attackedBy and sliderReach from the current position.
 void buildAttackMaps();
 // 1 when null-move pruning may be used in this search: sliders on both sides, free pawns, material.
 int computeNullMoveGate();

@@ -101,6 +101,7 @@ void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
     pass.xside = side ^ 1;
     pass.knightPawnTerm = knightPawnTerm;
     setPhaseFactors(pass);
+    findPawnSets(pass);
 }
 
 // Written without branches on the attack entries, which follow no pattern the processor could learn.

@@ -25,9 +25,7 @@ constexpr int TROPISM_RANGE = 14;  // the largest Manhattan distance on the boar
 int sliderScan(int side, int type, int sq) {
     int xside = side ^ 1;
     const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
-    Bitboard reach = type == BISHOP ? bishopAttacks(sq, occupied)
-                     : type == ROOK ? rookAttacks(sq, occupied)
-                                    : queenAttacks(sq, occupied);
+    const Bitboard reach = sliderReach[sq];
     int mobility = squaresIn(reach & ~occupied);
     int xray = 0;
     // The first piece on a line, unless a pawn or a king, may hide a heavier or undefended enemy piece.
