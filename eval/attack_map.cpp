@@ -25,10 +25,7 @@ static bool isSlider(int type) { return type >= BISHOP && type <= QUEEN; }
 // One more attack on every square of targets, by a piece with this flag. Only the final entries matter,
 // so the squares may be marked in any order.
 static void markSquares(int32_t* entries, Bitboard targets, int32_t flag) {
-    while (targets) {
-        int32_t& entry = entries[popSquare(targets)];
-        entry = (entry + 1) | flag;
-    }
+    forEachSquare(targets, [entries, flag](int sq) { entries[sq] = (entries[sq] + 1) | flag; });
 }
 
 // The x-rays of the slider on sq through the own sliders in fronts, which stand first on its lines and
@@ -41,7 +38,7 @@ static Bitboard markXRays(int32_t* entries, int sq, Bitboard fronts, Bitboard oc
         Bitboard reach = diagonal ? bishopAttacks(front, occupied) : rookAttacks(front, occupied);
         Bitboard beyond = reach & lineThrough(sq, front) & ~(squaresBetween(sq, front) | squareBit(sq));
         counted |= beyond;
-        while (beyond) entries[popSquare(beyond)] += 1;
+        forEachSquare(beyond, [entries](int target) { entries[target] += 1; });
     }
     return counted;
 }
@@ -67,8 +64,9 @@ void buildAttackMaps() {
         const Bitboard pawns = position.pawns[color];
         Bitboard towardsA = color == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A) << 7;
         Bitboard towardsH = color == WHITE ? (pawns & ~FILE_H) >> 7 : (pawns & ~FILE_H) << 9;
-        markSquares(entries, towardsA, ATTACK_PAWN);
-        markSquares(entries, towardsH, ATTACK_PAWN);
+        // The pawns come first, onto the cleared entries: one or two attacks, written without reading.
+        forEachSquare(towardsA ^ towardsH, [entries](int sq) { entries[sq] = ATTACK_PAWN | 1; });
+        forEachSquare(towardsA & towardsH, [entries](int sq) { entries[sq] = ATTACK_PAWN | 2; });
         by[PAWN] = towardsA | towardsH;
 
         Bitboard reached = 0;

@@ -104,18 +104,56 @@ void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
     findPawnSets(pass);
 }
 
-// Written without branches on the attack entries, which follow no pattern the processor could learn.
+// The common term of a piece of each type, by five facts about its two attack entries, worked out once
+// from the rule above so that the term reads one entry and takes no branch on entries that follow no
+// pattern the processor could learn. An index holds bit 0 (no defender), 1 (a good defender), 2 (an
+// attacker), 3 (a lower attacker) and 4 (a pawn among the defenders).
+struct CommonOutcome {
+    int32_t delta;        // added to acc, penalty for being en prise included
+    int32_t countFactor;  // the attack count is subtracted this many times
+    int32_t hanging;      // 1 when the piece is en prise
+};
+constexpr int COMMON_UNDEFENDED = 1, COMMON_GOOD = 2, COMMON_ATTACKED = 4, COMMON_LOWER = 8, COMMON_PAWN = 16;
+
+struct CommonOutcomes {
+    CommonOutcome entry[8][32];
+};
+static constexpr CommonOutcomes buildCommonOutcomes() {
+    CommonOutcomes table{};
+    for (int type = PAWN; type <= KING; type++) {
+        for (int index = 0; index < 32; index++) {
+            CommonOutcome& o = table.entry[type][index];
+            bool undefended = index & COMMON_UNDEFENDED;
+            o.delta = undefended ? -1 : (index & COMMON_GOOD) ? 1 : 0;
+            if (!(index & COMMON_ATTACKED)) continue;
+            o.countFactor = 1;
+            if (undefended || (index & COMMON_LOWER)) {
+                o.delta -= HANGING_PENALTY[type];
+                o.hanging = 1;
+            } else if (type == PAWN && !(index & COMMON_PAWN)) {
+                o.countFactor = 3;
+            }
+        }
+    }
+    return table;
+}
+static constexpr CommonOutcomes COMMON_OUTCOMES = buildCommonOutcomes();
+
+// 1 when x is not 0, for the values of an attack entry (below 0x8000), in arithmetic: a comparison here
+// would be compiled into a branch.
+static inline int isSet(int32_t x) { return (x + 0x7fff) >> 15; }
+
 static inline void addCommonTermInline(ColorPass& pass, int type, int32_t def, int32_t att) {
-    int undefended = def == 0;
-    int32_t count = att & ATTACK_COUNT;
-    // A lower attacker implies an attack; an undefended piece is en prise to any attacker.
-    int hanging = ((att & LOWER_ATTACKERS[type]) != 0) | (undefended & (att != 0));
-    pass.hangingCount += hanging;
-    // An attacked pawn that no pawn defends pays its attack count three times (there is no count
-    // without an attack).
-    int unguardedPawn = (type == PAWN) & (hanging ^ 1) & ((def & ATTACK_PAWN) == 0);
-    pass.acc += ((def & GOOD_DEFENDERS[type]) != 0) - undefended - count - 2 * unguardedPawn * count -
-                hanging * HANGING_PENALTY[type] - (hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
+    if (att == 0) {  // most pieces: only the defence counts
+        pass.acc += isSet(def & GOOD_DEFENDERS[type]) - (isSet(def) ^ 1);
+        return;
+    }
+    int index = (isSet(def) ^ 1) | isSet(def & GOOD_DEFENDERS[type]) << 1 | isSet(att) << 2 |
+                isSet(att & LOWER_ATTACKERS[type]) << 3 | ((def & ATTACK_PAWN) >> 10);
+    const CommonOutcome& o = COMMON_OUTCOMES.entry[type][index];
+    pass.hangingCount += o.hanging;
+    pass.acc += o.delta - o.countFactor * (att & ATTACK_COUNT) -
+                (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
 }
 
 void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) { addCommonTermInline(pass, type, def, att); }

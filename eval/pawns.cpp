@@ -120,7 +120,7 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stop
 void addPawnTerm(ColorPass& pass, int sq, int32_t def) {
     int side = pass.side;
     int file = squareFile(sq);
-    auto has = [sq](Bitboard set) { return static_cast<int32_t>((set >> sq) & 1); };
+    auto has = [sq](Bitboard set) { return hasSquare(set, sq); };
     int32_t frontmost = has(pass.frontmostPawns);
     int32_t passed = has(pass.passedPawns);
     int32_t isolated = has(pass.isolatedPawns);
