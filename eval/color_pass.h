@@ -33,15 +33,6 @@ struct ColorPass {
     double passedScale;
     double advanceScale;
     double tropismScale;
-    // The colour's pawns with each structural property, drawn once per pass from the pawn bitboards.
-    Bitboard frontmostPawns;    // no own pawn ahead on the file
-    Bitboard passedPawns;       // frontmost, and no enemy pawn ahead on the file or an adjacent one
-    Bitboard unsupportedPawns;  // no own pawn on an adjacent file on the pawn's row or behind it
-    Bitboard isolatedPawns;     // no own pawn on an adjacent file at all
-    Bitboard doubledPawns;      // another own pawn on the file
-    Bitboard blockedPawns;      // the stop square is occupied
-    Bitboard enemyBlockedPawns; // by an enemy piece
-    Bitboard unguardedStops;    // no own pawn attacks the stop square
 };
 
 // Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces.

@@ -101,7 +101,6 @@ void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
     pass.xside = side ^ 1;
     pass.knightPawnTerm = knightPawnTerm;
     setPhaseFactors(pass);
-    findPawnSets(pass);
 }
 
 // The common term of a piece of each type, by five facts about its two attack entries, worked out once

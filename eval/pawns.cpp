@@ -11,10 +11,8 @@
 static constexpr int32_t PASSED_BONUS[2][8] = {{0, 76, 30, 20, 15, 10, 5, 0}, {0, 5, 10, 15, 20, 30, 76, 0}};
 static constexpr int32_t ADVANCE_BONUS[2][8] = {{0, 20, 16, 12, 8, 4, 0, 0}, {0, 0, 4, 8, 12, 16, 20, 0}};
 static constexpr int32_t BLOCKED_FILE_PENALTY[8] = {1, 1, 2, 3, 3, 2, 1, 1};
-// A blocked centre pawn on its home square shuts in the bishop: d2 and e2, d7 and e7.
-static constexpr Bitboard BLOCKED_HOME_SQUARES[2] = {Bitboard{3} << 51, Bitboard{3} << 11};
-constexpr Bitboard FILE_A = 0x0101010101010101ull;
-constexpr Bitboard FILE_H = FILE_A << 7;
+// A blocked centre pawn on its home square shuts in the bishop.
+static constexpr int BLOCKED_HOME_SQUARES[2][2] = {{51, 52}, {11, 12}};  // d2, e2; d7, e7
 
 constexpr int FIRST_DOUBLED_PENALTY = 6;
 constexpr int DOUBLED_PENALTY = 7;
@@ -28,50 +26,6 @@ constexpr int RACE_WIN_FACTOR = 8;
 constexpr int KING_ESCORT_BONUS = 2;
 constexpr int KING_ESCORT_ADVANCED_BONUS = 8;
 constexpr int ROOK_PAWN_CORNER_PENALTY = 4;
-
-// The squares of b and every square above them (towards the 8th rank), or below them.
-static Bitboard fillUp(Bitboard b) {
-    b |= b >> 8;
-    b |= b >> 16;
-    return b | b >> 32;
-}
-static Bitboard fillDown(Bitboard b) {
-    b |= b << 8;
-    b |= b << 16;
-    return b | b << 32;
-}
-static Bitboard adjacentFiles(Bitboard b) { return ((b & ~FILE_A) >> 1) | ((b & ~FILE_H) << 1); }
-
-void findPawnSets(ColorPass& pass) {
-    const int side = pass.side;
-    const Bitboard own = position.pawns[side];
-    const Bitboard enemy = position.pawns[pass.xside];
-    const Bitboard beside = adjacentFiles(own);
-    const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
-    // Behind: squares further from the promotion row on the same file.
-    Bitboard behindOwn, aheadOwn, behindEnemy, supported;
-    if (side == WHITE) {
-        behindOwn = fillDown(own << 8);
-        aheadOwn = fillUp(own >> 8);
-        behindEnemy = fillDown(enemy << 8);
-        supported = fillUp(beside);
-    } else {
-        behindOwn = fillUp(own >> 8);
-        aheadOwn = fillDown(own << 8);
-        behindEnemy = fillUp(enemy >> 8);
-        supported = fillDown(beside);
-    }
-    // The pawns whose stop square lies in the set.
-    auto pawnsBelow = [side, own](Bitboard stops) { return own & (side == WHITE ? stops << 8 : stops >> 8); };
-    pass.frontmostPawns = own & ~behindOwn;
-    pass.passedPawns = pass.frontmostPawns & ~(behindEnemy | adjacentFiles(behindEnemy));
-    pass.unsupportedPawns = own & ~supported;
-    pass.isolatedPawns = own & ~fillUp(fillDown(beside));
-    pass.doubledPawns = own & (behindOwn | aheadOwn);
-    pass.blockedPawns = pawnsBelow(occupied);
-    pass.enemyBlockedPawns = pawnsBelow(position.occupied[pass.xside]);
-    pass.unguardedStops = own & ~pawnsBelow(attackedBy[side][PAWN]);
-}
 
 static bool hasBit(int32_t bits, int bit) { return bit >= 0 && bit < 8 && (bits & (1 << bit)); }
 
@@ -119,23 +73,38 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stop
 
 void addPawnTerm(ColorPass& pass, int sq, int32_t def) {
     int side = pass.side;
+    int xside = pass.xside;
     int file = squareFile(sq);
-    auto has = [sq](Bitboard set) { return hasSquare(set, sq); };
-    int32_t frontmost = has(pass.frontmostPawns);
-    int32_t passed = has(pass.passedPawns);
-    int32_t isolated = has(pass.isolatedPawns);
-    int32_t unsupported = has(pass.unsupportedPawns);
-    int32_t doubled = has(pass.doubledPawns);
-    int32_t blocked = has(pass.blockedPawns);
-    int32_t enemyBlocked = has(pass.enemyBlockedPawns);
+    int stop = sq + pawnPush[side];
+    assert(stop >= 0 && stop < 64);  // no pawn stands on its last row
+    int32_t stopDef = attackMap[side][stop];
+    Bitboard ownPawns = position.pawns[side];
+    bool frontmost = !(frontFileMask[side][sq] & ownPawns);
+    bool passed = frontmost && !(passedMask[side][sq] & position.pawns[xside]);
+    bool isolated = false;
 
-    pass.doubledCount += doubled;
-    pass.isolatedCount += isolated;  // an isolated pawn has no support either
-    pass.acc -= has(pass.unguardedStops) +
-                doubled * (pass.doubledCount == 1 ? FIRST_DOUBLED_PENALTY : DOUBLED_PENALTY) +
-                unsupported * (1 + frontmost) + blocked + 2 * (blocked & has(BLOCKED_HOME_SQUARES[side])) +
-                enemyBlocked * (BLOCKED_FILE_PENALTY[file] + passed * BLOCKED_PASSED_PENALTY);
-    if (passed) addPassedPawnTerm(pass, sq, def, attackMap[side][sq + pawnPush[side]]);
+    if (!(stopDef & ATTACK_PAWN)) pass.acc -= 1;
+    if (position.pawnsOnFile[side][file] > 1) {
+        pass.doubledCount++;
+        pass.acc -= pass.doubledCount == 1 ? FIRST_DOUBLED_PENALTY : DOUBLED_PENALTY;
+    }
+    if (!(supportMask[side][sq] & ownPawns)) {
+        pass.acc -= frontmost ? 2 : 1;
+        if ((file == 0 || position.pawnsOnFile[side][file - 1] == 0) &&
+            (file == 7 || position.pawnsOnFile[side][file + 1] == 0)) {
+            isolated = true;
+            pass.isolatedCount++;
+        }
+    }
+    if (position.board[stop] != EMPTY) {
+        pass.acc -= 1;
+        if (sq == BLOCKED_HOME_SQUARES[side][0] || sq == BLOCKED_HOME_SQUARES[side][1]) pass.acc -= 2;
+        if (position.colorAt[stop] == xside) {
+            pass.acc -= BLOCKED_FILE_PENALTY[file];
+            if (passed) pass.acc -= BLOCKED_PASSED_PENALTY;
+        }
+    }
+    if (passed) addPassedPawnTerm(pass, sq, def, stopDef);
     if (frontmost && !isolated) {
         pass.acc += 1;
         if (pass.materialPhase < 0.5) {
