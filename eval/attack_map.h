@@ -30,11 +30,21 @@ extern Bitboard sliderReach[64];
 // 64-bit bit-scan instructions (the x86-64 baseline, i386, armhf). The evaluation counts and scans at
 // every node, so it uses these forms, which compile to a few plain instructions everywhere.
 inline int squaresIn(Bitboard b) {
+#if UINTPTR_MAX > 0xffffffffu
     b = b - ((b >> 1) & 0x5555555555555555ull);
     b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
     b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    uint32_t bytes = static_cast<uint32_t>(b) + static_cast<uint32_t>(b >> 32);  // eight sums of at most 16
+    return static_cast<int>((b * 0x0101010101010101ull) >> 56);
+#else
+    uint32_t low = static_cast<uint32_t>(b);
+    uint32_t high = static_cast<uint32_t>(b >> 32);
+    low = low - ((low >> 1) & 0x55555555u);
+    high = high - ((high >> 1) & 0x55555555u);
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    uint32_t bytes = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
     return static_cast<int>((bytes * 0x01010101u) >> 24);
+#endif
 }
 inline int popSquare(Bitboard& b) {
 #if UINTPTR_MAX > 0xffffffffu

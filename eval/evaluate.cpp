@@ -144,7 +144,7 @@ static inline int isSet(int32_t x) { return (x + 0x7fff) >> 15; }
 
 static inline void addCommonTermInline(ColorPass& pass, int type, int32_t def, int32_t att) {
     if (att == 0) {  // most pieces: only the defence counts
-        pass.acc += isSet(def & GOOD_DEFENDERS[type]) - (isSet(def) ^ 1);
+        pass.acc += ((def & GOOD_DEFENDERS[type]) != 0) - (def == 0);
         return;
     }
     int index = (isSet(def) ^ 1) | isSet(def & GOOD_DEFENDERS[type]) << 1 | isSet(att) << 2 |
