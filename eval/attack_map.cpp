@@ -106,7 +106,8 @@ void buildAttackMaps() {
             }
             by[type] = reached;
         }
-        attackedSquares[color] = by[PAWN] | by[KNIGHT] | by[BISHOP] | by[ROOK] | by[QUEEN] | by[KING] | xrayed;
+        attackedSquares[color] =
+            by[PAWN] | by[KNIGHT] | by[BISHOP] | by[ROOK] | by[QUEEN] | by[KING] | xrayed;
     }
 }
 

@@ -74,7 +74,8 @@ inline void forEachSquare(Bitboard b, Visit visit) {
     for (; b; b &= b - 1) visit(std::countr_zero(b));
 #else
     for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) visit(std::countr_zero(low));
-    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1) visit(32 + std::countr_zero(high));
+    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
+        visit(32 + std::countr_zero(high));
 #endif
 }
 

@@ -155,7 +155,9 @@ static inline void addCommonTermInline(ColorPass& pass, int type, int32_t def, i
                 (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
 }
 
-void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) { addCommonTermInline(pass, type, def, att); }
+void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) {
+    addCommonTermInline(pass, type, def, att);
+}
 
 void finishColorPass(ColorPass& pass) {
     pass.acc = pass.acc - (pass.hangingCount * pass.hangingCount) / 2 -

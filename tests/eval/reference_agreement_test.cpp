@@ -54,7 +54,8 @@ std::string compareWithReference() {
             int32_t fast = attackMap[color][sq];
             if (fast != reference::attackMap[color][sq]) {
                 return "attackMap colour " + std::to_string(color) + " square " + std::to_string(sq) + ": " +
-                       std::to_string(fast) + " instead of " + std::to_string(reference::attackMap[color][sq]);
+                       std::to_string(fast) + " instead of " +
+                       std::to_string(reference::attackMap[color][sq]);
             }
             if (fast != 0) nonZero |= squareBit(sq);
             for (int type = PAWN; type <= KING; type++) {
@@ -75,16 +76,16 @@ std::string compareWithReference() {
         int fast = sliderScan(color, type, sq);
         int expected = reference::sliderScan(color, type, sq);
         if (fast != expected) {
-            return "sliderScan on square " + std::to_string(sq) + ": " + std::to_string(fast) + " instead of " +
-                   std::to_string(expected);
+            return "sliderScan on square " + std::to_string(sq) + ": " + std::to_string(fast) +
+                   " instead of " + std::to_string(expected);
         }
     }
     for (int color = WHITE; color <= BLACK; color++) {
         int fast = kingSafety(color);
         int expected = reference::kingSafety(color);
         if (fast != expected) {
-            return "kingSafety colour " + std::to_string(color) + ": " + std::to_string(fast) + " instead of " +
-                   std::to_string(expected);
+            return "kingSafety colour " + std::to_string(color) + ": " + std::to_string(fast) +
+                   " instead of " + std::to_string(expected);
         }
     }
     // A full window, then a narrow one that the cache answers, then a fresh narrow one that may take the
@@ -166,7 +167,8 @@ std::string playRandomGame(SplitMix& random) {
 
 void expectAgreementInTrees(int depth) {
     for (int i = 0; i < benchPositionCount + static_cast<int>(std::size(EXTRA_POSITIONS)); i++) {
-        const char* fen = i < benchPositionCount ? benchPositions[i] : EXTRA_POSITIONS[i - benchPositionCount];
+        const char* fen =
+            i < benchPositionCount ? benchPositions[i] : EXTRA_POSITIONS[i - benchPositionCount];
         SCOPED_TRACE(fen);
         ASSERT_EQ(setupFromFen(fen), 1);
         buildPieceSquareTables();
@@ -182,7 +184,8 @@ TEST(ReferenceAgreementSlow, EveryNodeOfDeeperTrees) { expectAgreementInTrees(3)
 TEST(ReferenceAgreement, RandomGamesIntoTheEndings) {
     SplitMix random{20261221};
     for (int i = 0; i < benchPositionCount + static_cast<int>(std::size(EXTRA_POSITIONS)); i++) {
-        const char* fen = i < benchPositionCount ? benchPositions[i] : EXTRA_POSITIONS[i - benchPositionCount];
+        const char* fen =
+            i < benchPositionCount ? benchPositions[i] : EXTRA_POSITIONS[i - benchPositionCount];
         SCOPED_TRACE(fen);
         for (int game = 0; game < 8; game++) {
             ASSERT_EQ(setupFromFen(fen), 1);
