@@ -56,16 +56,6 @@ inline int popSquare(Bitboard& b) {
     b &= b - 1;
     return sq;
 }
-// 1 when the set holds the square; a 32-bit target tests the half that holds it instead of shifting the
-// whole set.
-inline int32_t hasSquare(Bitboard b, int sq) {
-#if UINTPTR_MAX > 0xffffffffu
-    return static_cast<int32_t>((b >> sq) & 1);
-#else
-    uint32_t half = sq < 32 ? static_cast<uint32_t>(b) : static_cast<uint32_t>(b >> 32);
-    return static_cast<int32_t>((half >> (sq & 31)) & 1);
-#endif
-}
 // Calls visit(sq) for every square of b, the lowest first. A 32-bit target walks the two halves of the
 // set one after the other, so that every step is an operation of its own width.
 template <typename Visit>
