@@ -19,6 +19,7 @@ static std::FILE* openRegular(const char* path, int flags, const char* mode) {
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) fileFlags = fcntl(fd, F_GETFL);
     if (fileFlags < 0 || fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) {
         close(fd);
+        errno = EINVAL;  // something is there, but no file to use
         return nullptr;
     }
     std::FILE* file = fdopen(fd, mode);
@@ -29,7 +30,13 @@ static std::FILE* openRegular(const char* path, int flags, const char* mode) {
 std::FILE* openDataFileToRead(const char* path) { return openRegular(path, O_RDONLY, "r"); }
 
 std::FILE* openDataFileToAppend(const char* path) {
-    return openRegular(path, O_WRONLY | O_APPEND | O_CREAT, "a");
+    std::FILE* file = openRegular(path, O_WRONLY | O_APPEND, "a");
+    if (file != nullptr || errno != ENOENT) return file;
+    // A missing file is created as itself, never at the end of a dangling link; O_EXCL refuses both that
+    // and a file made meanwhile by someone else, which is then opened as found.
+    file = openRegular(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, "a");
+    if (file != nullptr || errno != EEXIST) return file;
+    return openRegular(path, O_WRONLY | O_APPEND, "a");
 }
 
 std::FILE* createDataFile(const char* path) {

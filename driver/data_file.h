@@ -11,7 +11,8 @@ constexpr unsigned DATA_FILE_MODE = 0644;
 
 // Opens a regular file for reading; nullptr when there is none under the name.
 std::FILE* openDataFileToRead(const char* path);
-// Opens a regular file for appending, creating it if it is missing; nullptr when that cannot be done.
+// Opens a regular file for appending, creating it if nothing has that name (a dangling link is not
+// followed); nullptr when that cannot be done.
 std::FILE* openDataFileToAppend(const char* path);
 // Creates path as a new, empty regular file for writing: a stale file or link of that name is removed
 // first, and the file is never opened through a link. nullptr when that cannot be done.

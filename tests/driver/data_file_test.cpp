@@ -103,6 +103,15 @@ TEST_F(DataFile, AppendingCreatesAMissingFileAndKeepsWhatIsThere) {
     EXPECT_EQ(openDataFileToRead(file("missing").c_str()), nullptr);
 }
 
+// A link to nothing is not followed to make a file at its end.
+TEST_F(DataFile, AppendingThroughADanglingLinkCreatesNothing) {
+    std::string target = file("target");
+    std::string path = file("log");
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(openDataFileToAppend(path.c_str()), nullptr);
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
+}
+
 TEST_F(DataFile, CreatedFileIsNewEvenOverALink) {
     std::string victim = file("victim");
     std::string path = file("new");

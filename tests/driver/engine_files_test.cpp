@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/driver/exit_files.h"
@@ -133,7 +134,10 @@ TEST(EngineFiles, TerminationDuringAHugeBookEndsTheEngine) {
     EngineDir dir;
     std::string book = dir.path() + "/tavrik.boo";
     dir.writeFile("tavrik.boo", "");
-    ASSERT_EQ(truncate(book.c_str(), 1LL << 40), 0);  // a terabyte of holes: no disk space used
+    // Holes use no disk space; a build with a 32-bit file offset reads files of up to 2 GB.
+    const off_t size =
+        sizeof(off_t) >= 8 ? static_cast<off_t>(INT64_C(1) << 40) : static_cast<off_t>(INT32_MAX);
+    ASSERT_EQ(truncate(book.c_str(), size), 0);
     std::unique_ptr<EngineProcess> engine = dir.start();
     ASSERT_TRUE(engine->waitForOutput("# load open book file"));
     engine->signal(SIGTERM);
