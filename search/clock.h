@@ -6,7 +6,11 @@
 #include <csignal>
 #include <cstdint>
 
+#ifdef TAVRIK_FUZZ_BUILD
+constexpr uint64_t CLOCK_POLL_MASK = 63;  // fuzzing: an early first reading keeps every search short
+#else
 constexpr uint64_t CLOCK_POLL_MASK = 4095;  // the clock is read once every 4096 nodes
+#endif
 
 extern int32_t timeBudget;       // centiseconds the search may use; raised once by the extension
 extern int32_t budgetExtension;  // centiseconds the search may add once while its score is unsteady
