@@ -22,6 +22,9 @@ static char dataDir[64];
 
 // Each reading is far beyond any budget the commands can set: a search stops at its first clock test.
 static int64_t racingClock() { return fakeSeconds += 10000000; }
+// The steady clock stands still: whether a search stops by the limit "time" sets then depends on the
+// input alone, never on how fast the machine runs.
+static int64_t frozenSteadyClock() { return 0; }
 
 // The first bucket from `from` on that holds a record, or STORE_BUCKETS. Without coverage hooks and
 // address checks: taken on each of the 65536 buckets, they cost more than the rest of a short session.
@@ -60,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     buildFileNames(invocation);
     std::atexit(removeDataDir);
     clockSource = racingClock;
+    steadyClockSource = frozenSteadyClock;
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     return 0;
 }

@@ -175,6 +175,7 @@ int setupFromFen(const char* text) {
     }
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = DEFAULT_EXTENSION;
+    clockLimit = NO_CLOCK_LIMIT;  // the clock of "time" belonged to the game before
     strcpy(position.setupText, text);
     return 1;
 }

@@ -1,7 +1,10 @@
 // The command loop through the real binary.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/engine_run.h"
@@ -182,6 +185,32 @@ TEST(EngineProtocol, ProgramPathWithBackslashAndSlashIsCutAtTheBackslash) {
     EXPECT_EQ(dir.readFile("files\\tavrik_games.pgn"), " 1. e2e4 \n");
     EXPECT_TRUE(dir.hasFile("files\\tavrik.lrn"));
     EXPECT_FALSE(dir.hasFile("tavrik_games.pgn"));
+}
+
+// A shell starts an engine found through PATH with its bare name: the engine still keeps to its own
+// directory, whatever the working directory is.
+TEST(EngineProtocol, EngineFoundThroughPathUsesItsOwnFiles) {
+    EngineDir dir;
+    dir.writeFile("tavrik.boo", "e2e4 e7e5\n");
+    ASSERT_EQ(dir.run("quit\n").status, 0);  // makes the learn file from the book
+    ASSERT_TRUE(dir.hasFile("tavrik.lrn"));
+    char pattern[] = "/tmp/tavrik-cwd-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string elsewhere = pattern;
+    EngineOptions options;
+    options.invocationPath = "tavrik";
+    options.searchPath = dir.path() + ":/usr/bin:/bin";
+    options.workingDirectory = elsewhere;
+    EngineRun run = dir.run("force\ne2e4\nquit\n", options);
+    std::string ownDir = std::filesystem::canonical(dir.path()).string();
+    EXPECT_NE(run.out.find("# load learn file--> " + ownDir + "/tavrik.lrn - .... done\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"),
+              "\n 1. e2e4 \n");  // the first run's empty game, then this one
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    std::filesystem::remove_all(elsewhere);
 }
 
 TEST(EngineProtocol, ProgramPathTooLongForTheNamesOpensNoFile) {
