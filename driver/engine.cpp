@@ -14,6 +14,7 @@
 #include "book/book_file.h"
 #include "book/learn_file.h"
 #include "book/store.h"
+#include "driver/data_file.h"
 #include "driver/game_record.h"
 #include "driver/games_file.h"
 #include "driver/move_text.h"
@@ -64,6 +65,7 @@ constexpr BannerLine bannerLines[6] = {
 static char programDir[FILE_NAME_SIZE];
 static int instanceSocket = -1;  // held open until exit: it is the mark other instances see
 static int nullInput = -1;       // put in place of standard input when termination is requested
+static int storeIsWhole = 1;     // 0 when a termination request cut the book short
 
 int deriveProgramDir(const char* invocationPath, char* dir, size_t size) {
     dir[0] = '\0';
@@ -121,7 +123,7 @@ void buildFileNames(const char* invocationPath) {
 
 void appendLogLine(const char* line) {
     if (logFileName[0] == '\0') return;
-    std::FILE* file = std::fopen(logFileName, "a");
+    std::FILE* file = openDataFileToAppend(logFileName);
     if (file == nullptr) return;
     std::fputs(line, file);
     std::fclose(file);
@@ -180,6 +182,8 @@ static void loadKnowledge() {
     if (learnFileName[0] != '\0' && loadLearnFile(learnFileName)) return;
     storeClear();
     if (bookFileName[0] != '\0') loadBook(bookFileName);
+    // Saved, a cut book would stand in for the whole one in every later run.
+    if (terminationRequested) storeIsWhole = 0;
 }
 
 static bool isSeparator(char c) { return c == ' ' || c == '\n'; }
@@ -292,7 +296,7 @@ int handleCommandLine(char* line) {
 static void runExitSteps() {
     if (otherInstance) {
         appendLogLine(SECOND_INSTANCE_LOG);
-    } else if (learnFileName[0] != '\0') {
+    } else if (learnFileName[0] != '\0' && storeIsWhole) {
         saveLearnFile(learnFileName);
     }
     if (std::strcmp(position.setupText, START_FEN) == 0) writeGamesFile();

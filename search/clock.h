@@ -6,7 +6,11 @@
 #include <csignal>
 #include <cstdint>
 
+#ifdef TAVRIK_FUZZ_BUILD
+constexpr uint64_t CLOCK_POLL_MASK = 63;  // fuzzing: an early first reading keeps every search short
+#else
 constexpr uint64_t CLOCK_POLL_MASK = 4095;  // the clock is read once every 4096 nodes
+#endif
 constexpr int64_t NO_CLOCK_LIMIT = -1;
 
 extern int32_t timeBudget;       // centiseconds the search may use; raised once by the extension

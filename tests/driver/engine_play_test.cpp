@@ -111,6 +111,11 @@ double secondsUntilMove(EngineProcess& engine) {
 // With a clock of one or three seconds the budget rules ask for more than the whole-second clock can
 // measure (no time at all, or the whole clock at the last move of a cycle); the move still comes in time.
 TEST(EnginePlay, ShortClockMovesBeforeTheFlagFalls) {
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+    // A checking build tests every make and unmake, so thousands of nodes between two clock readings take
+    // longer than the reserve: the bound is one of the optimised engine.
+    GTEST_SKIP() << "timing bounds hold for the optimised build";
+#endif
     const struct {
         const char* clock;
         int plies;  // played in force mode first; 78 make the next move the last of a 40-move cycle
