@@ -40,14 +40,24 @@ static int leastValuableAttacker(int sq, int c, Bitboard removed) {
     if (attackers) return firstSlotSquare(attackers);
     attackers = knightAttacks(sq) & position.pieces[KNIGHT] & mine;
     if (attackers) return firstSlotSquare(attackers);
+    // The rays are traced only when a slider of c stands on one of the lines through sq at all.
     const Bitboard occupied = (position.occupied[WHITE] | position.occupied[BLACK]) & ~removed;
-    const Bitboard diagonal = bishopAttacks(sq, occupied);
-    attackers = diagonal & position.pieces[BISHOP] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    const Bitboard straight = rookAttacks(sq, occupied);
-    attackers = straight & position.pieces[ROOK] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    attackers = (diagonal | straight) & position.pieces[QUEEN] & mine;
+    const Bitboard queens = position.pieces[QUEEN] & mine;
+    const Bitboard diagonalSliders = (position.pieces[BISHOP] & mine) | queens;
+    const Bitboard straightSliders = (position.pieces[ROOK] & mine) | queens;
+    Bitboard diagonal = 0;
+    if (diagonalSliders & bishopAttacks(sq, 0)) {
+        diagonal = bishopAttacks(sq, occupied) & diagonalSliders;
+        attackers = diagonal & position.pieces[BISHOP];
+        if (attackers) return firstSlotSquare(attackers);
+    }
+    Bitboard straight = 0;
+    if (straightSliders & rookAttacks(sq, 0)) {
+        straight = rookAttacks(sq, occupied) & straightSliders;
+        attackers = straight & position.pieces[ROOK];
+        if (attackers) return firstSlotSquare(attackers);
+    }
+    attackers = (diagonal | straight) & queens;
     if (attackers) return firstSlotSquare(attackers);
     attackers = kingAttacks(sq) & position.pieces[KING] & mine;
     if (attackers) return firstSlotSquare(attackers);
