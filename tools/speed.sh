@@ -13,12 +13,13 @@
 #   --keep      keep the temporary directory with both builds
 #
 # Ratios are new/old of nodes (leaves) per second; for perft they come from the wall time of the whole
-# process. When /usr/games/stockfish exists, its perft of the same depth is timed too and compared with
-# the new build. The machine may be shared: run old and new alternately and trust the median only.
+# process. When /usr/games/stockfish exists, its perft of the same depth is timed too, and the row
+# "stockfish, new" gives its rate in the old column and the new x86-64 build's against it. The machine
+# may be shared: old and new run alternately, and only the medians are printed.
 set -euo pipefail
 
 usage() {
-    sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
     exit 2
 }
 
@@ -135,7 +136,7 @@ stockfish_perft() { printf 'position startpos\ngo perft %s\nquit\n' "$perft_dept
 perft() {
     local label=$1 emulator=$2 old_bin=$3 new_bin=$4 i leaves seconds old_leaves="" new_leaves=""
     local with_stockfish=0 sf_leaves=""
-    [ -z "$emulator" ] && [ -x /usr/games/stockfish ] && with_stockfish=1
+    [ "$label" != "${label#x86-64}" ] && [ -x /usr/games/stockfish ] && with_stockfish=1
     : >"$tmp/old.rates"; : >"$tmp/new.rates"; : >"$tmp/ratios"; : >"$tmp/sf.rates"; : >"$tmp/sf.ratios"
     for ((i = 0; i < runs; i++)); do
         local old_rate new_rate sf_rate
@@ -168,7 +169,7 @@ perft() {
     if [ "$with_stockfish" = 1 ]; then
         local sf_check="leaves $sf_leaves"
         [ "$sf_leaves" = "$new_leaves" ] || sf_check="STOCKFISH COUNTS $sf_leaves, new $new_leaves"
-        printf '%-22s %14.0f %14.0f %8.3fx  %s\n' "  stockfish as old" "$(median <"$tmp/sf.rates")" \
+        printf '%-22s %14.0f %14.0f %8.3fx  %s\n' "  stockfish, new" "$(median <"$tmp/sf.rates")" \
             "$(median <"$tmp/new.rates")" "$(median <"$tmp/sf.ratios")" "$sf_check"
     fi
 }
