@@ -20,8 +20,8 @@ constexpr int CAPTURER_BIAS = 7;
 constexpr int HISTORY_CAP = 10000;
 constexpr int MATE_BOUND = 999900;
 
-// c's pieces of one type among the candidates, whose slot comes first: the slot scan of the piece list
-// decides between two attackers of the same type.
+// The square of the attacker with the lowest piece-list slot: between two attackers of one type the
+// exchange takes the one that a scan of the piece list meets first.
 static int firstSlotSquare(Bitboard attackers) {
     int best = popLowestSquare(attackers);
     while (attackers) {
