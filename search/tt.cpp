@@ -15,9 +15,11 @@ static TTEntry& entryOfPosition() { return transpositionTable[position.side][pos
 
 // Probes land anywhere in the 24 MB of the two tables: on 4 KB pages nearly every one misses the address
 // cache as well, so the tables are aligned for the system's large pages and asked to use them.
-constexpr size_t TABLE_ALIGNMENT = size_t{2} << 20;
+constexpr size_t LARGE_PAGE_BYTES = size_t{2} << 20;
 constexpr size_t TABLE_BYTES = size_t{TT_SIZE} * sizeof(TTEntry);
-static_assert(TABLE_BYTES % TABLE_ALIGNMENT == 0);
+// Small tables (the fuzz build's) are not a whole number of large pages: they are only line-aligned.
+constexpr size_t TABLE_ALIGNMENT = TABLE_BYTES % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
+static_assert(TABLE_BYTES % TABLE_ALIGNMENT == 0, "aligned_alloc needs a whole number of alignment units");
 
 int allocateTranspositionTable(int color) {
     void* block = std::aligned_alloc(TABLE_ALIGNMENT, TABLE_BYTES);
