@@ -26,7 +26,7 @@ int sliderScan(int side, int type, int sq) {
     int xside = side ^ 1;
     const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
     const Bitboard reach = sliderReach[sq];
-    int mobility = squaresIn(reach & ~occupied);
+    int mobility = squaresUpToThree(reach & ~occupied);
     int xray = 0;
     // The first piece on a line, unless a pawn or a king, may hide a heavier or undefended enemy piece.
     Bitboard fronts = reach & occupied & ~(position.pieces[PAWN] | position.pieces[KING]);
