@@ -1,5 +1,7 @@
 #include "position/attacks.h"
 
+#include "position/sliders.h"
+
 // Sliding types: BISHOP, ROOK and QUEEN.
 constexpr int SLIDER_TYPES = (1 << BISHOP) | (1 << ROOK) | (1 << QUEEN);
 
@@ -7,13 +9,9 @@ int pieceAttacksSquare(int type, int color, int from, int to) {
     int index = attackIndex(from, to);
     if (!(attackMask[index] & (1 << type))) return 0;
     if ((1 << type) & SLIDER_TYPES) {
-        int step = attackStep[index];
-        int origin = to0x88(from);
-        for (int x = to0x88(to) + step;; x += step) {
-            if (!isOnBoard0x88(x)) return 0;
-            if (x == origin) return 1;
-            if (position.colorAt[from0x88(x)] != NO_COLOR) return 0;
-        }
+        // The mask says the two squares are aligned for this type: the ray is open when nothing stands between.
+        const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
+        return (squaresBetween(from, to) & occupied) == 0;
     }
     if (type == PAWN) {
         // The mask admits all four diagonal neighbours; a pawn attacks only forwards.
@@ -22,14 +20,22 @@ int pieceAttacksSquare(int type, int color, int from, int to) {
     return 1;
 }
 
+Bitboard attackersOf(int sq, int color, Bitboard occupied) {
+    const Position& p = position;
+    const Bitboard own = p.occupied[color];
+    const Bitboard diagonal = (p.pieces[BISHOP] | p.pieces[QUEEN]) & own;
+    const Bitboard straight = (p.pieces[ROOK] | p.pieces[QUEEN]) & own;
+    // A pawn of the colour attacks sq from the squares a pawn of the other colour on sq would attack.
+    Bitboard attackers = (pawnAttacks(color ^ 1, sq) & p.pawns[color]) | (knightAttacks(sq) & p.pieces[KNIGHT] & own) |
+                         (kingAttacks(sq) & p.pieces[KING] & own);
+    if (diagonal) attackers |= bishopAttacks(sq, occupied) & diagonal;
+    if (straight) attackers |= rookAttacks(sq, occupied) & straight;
+    return attackers;
+}
+
 int squareAttackedBy(int sq, int color) {
     const Position& p = position;
-    for (int slot = p.slotFirst[color]; slot <= p.slotLast[color]; slot++) {
-        int from = p.slotSquare[slot];
-        if (from == -1) continue;
-        if (pieceAttacksSquare(p.board[from], color, from, sq)) return 1;
-    }
-    return 0;
+    return attackersOf(sq, color, p.occupied[WHITE] | p.occupied[BLACK]) != 0;
 }
 
 int sideToMoveInCheck() { return squareAttackedBy(position.kingSquare[position.side], position.xside); }
