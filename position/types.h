@@ -79,4 +79,26 @@ inline int popLowestSquare(Bitboard& b) {
     b &= b - 1;
     return sq;
 }
-inline int countSquares(Bitboard b) { return std::popcount(b); }
+// Without a population-count instruction the compiler calls a library routine for std::popcount; the
+// parallel bit sum below stays inline (on 32-bit targets in two halves, so that no 64-bit multiply is needed).
+inline int countSquares(Bitboard b) {
+#if defined(__POPCNT__)
+    return std::popcount(b);
+#else
+    if constexpr (sizeof(void*) >= 8) {
+        b -= (b >> 1) & 0x5555555555555555ull;
+        b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+        b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return static_cast<int>((b * 0x0101010101010101ull) >> 56);
+    } else {
+        uint32_t low = static_cast<uint32_t>(b);
+        uint32_t high = static_cast<uint32_t>(b >> 32);
+        low -= (low >> 1) & 0x55555555u;
+        high -= (high >> 1) & 0x55555555u;
+        low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+        high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+        const uint32_t sum = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
+        return static_cast<int>((sum * 0x01010101u) >> 24);
+    }
+#endif
+}
