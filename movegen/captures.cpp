@@ -64,7 +64,8 @@ int generateCaptures() {
         }
         // A queen takes the rook's steps first, then the bishop's.
         if (type != BISHOP) index = writeRookCaptures(index, from, type, occupied, enemies, enemyKing);
-        if (index >= 0 && type != ROOK) index = writeBishopCaptures(index, from, type, occupied, enemies, enemyKing);
+        if (index >= 0 && type != ROOK)
+            index = writeBishopCaptures(index, from, type, occupied, enemies, enemyKing);
         if (index < 0) return reportKingCapture(ply);
     }
 

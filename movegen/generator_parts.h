@@ -86,7 +86,8 @@ inline int firstOccupiedOnRay(int sq, Bitboard occupied) {
 // Writes the capture at the end of the ray from from in direction d, if an enemy piece ends it; the index
 // after it, or -1 when that piece is the opposing king.
 template <int d>
-inline int writeRayCapture(int index, int from, int type, Bitboard occupied, Bitboard enemies, int enemyKing) {
+inline int writeRayCapture(int index, int from, int type, Bitboard occupied, Bitboard enemies,
+                           int enemyKing) {
     const int to = firstOccupiedOnRay<d>(from, occupied);
     if (to < 0 || !(enemies & squareBit(to))) return index;
     if (to == enemyKing) return -1;

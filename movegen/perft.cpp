@@ -29,9 +29,7 @@ uint64_t perft(int depth) {
     return leaves;
 }
 
-namespace {
-
-constexpr int doubleStepRow[2] = {6, 1};
+constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
 
 // The table's own values, from a fixed sequence (the engine's random draws stay untouched).
 struct PerftKeys {
@@ -40,14 +38,14 @@ struct PerftKeys {
     uint64_t enPassant[64];
 };
 
-constexpr uint64_t nextSplitMix(uint64_t& state) {
+static constexpr uint64_t nextSplitMix(uint64_t& state) {
     uint64_t z = (state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
 }
 
-constexpr PerftKeys buildPerftKeys() {
+static constexpr PerftKeys buildPerftKeys() {
     PerftKeys keys{};
     uint64_t state = 0x74617672696b0001ull;
     for (uint64_t& k : keys.side) k = nextSplitMix(state);
@@ -63,7 +61,7 @@ constexpr uint64_t STORABLE_COUNT_LIMIT = uint64_t{1} << 56;
 
 // 1 when the en-passant capture from -> to leaves the mover's king unattacked: both pawns leave their
 // squares at once, which may open a rank or a diagonal to the king.
-int enPassantIsLegal(int from, int to, int victim) {
+static int enPassantIsLegal(int from, int to, int victim) {
     const Position& pos = position;
     const int side = pos.side;
     const int xside = pos.xside;
@@ -71,18 +69,19 @@ int enPassantIsLegal(int from, int to, int victim) {
     const Bitboard occupied =
         ((pos.occupied[WHITE] | pos.occupied[BLACK]) ^ squareBit(from) ^ squareBit(victim)) | squareBit(to);
     const Bitboard enemies = pos.occupied[xside] & ~squareBit(victim);
-    const Bitboard attackers =
-        (pawnAttacks(side, king) & pos.pawns[xside]) | (knightAttacks(king) & pos.pieces[KNIGHT]) |
-        (kingAttacks(king) & pos.pieces[KING]) |
-        (bishopAttacks(king, occupied) & (pos.pieces[BISHOP] | pos.pieces[QUEEN])) |
-        (rookAttacks(king, occupied) & (pos.pieces[ROOK] | pos.pieces[QUEEN]));
+    const Bitboard attackers = (pawnAttacks(side, king) & pos.pawns[xside]) |
+                               (knightAttacks(king) & pos.pieces[KNIGHT]) |
+                               (kingAttacks(king) & pos.pieces[KING]) |
+                               (bishopAttacks(king, occupied) & (pos.pieces[BISHOP] | pos.pieces[QUEEN])) |
+                               (rookAttacks(king, occupied) & (pos.pieces[ROOK] | pos.pieces[QUEEN]));
     return (attackers & enemies) == 0;
 }
 
-uint64_t perftCounted(int depth, PerftTable& table) {
+static uint64_t perftCounted(int depth, PerftTable& table) {
     if (depth == 1) return static_cast<uint64_t>(countLegalMoves());
     const uint64_t key = perftKey();
-    PerftEntry& entry = table.entries[(key ^ (static_cast<uint64_t>(depth) * 0x9e3779b97f4a7c15ull)) & table.mask];
+    PerftEntry& entry =
+        table.entries[(key ^ (static_cast<uint64_t>(depth) * 0x9e3779b97f4a7c15ull)) & table.mask];
     if (entry.key == key && (entry.countAndDepth & 0xff) == static_cast<uint64_t>(depth))
         return entry.countAndDepth >> 8;
     if (!generateLegalMoves()) return 0;
@@ -102,8 +101,6 @@ uint64_t perftCounted(int depth, PerftTable& table) {
     return leaves;
 }
 
-}  // namespace
-
 uint64_t perftWithTable(int depth, PerftTable& table) {
     assert(depth >= 0 && depth <= PERFT_DEPTH_LIMIT);
     if (depth == 0) return 1;
@@ -119,7 +116,8 @@ uint64_t perftKey() {
         // A target no pawn can use changes nothing below this node.
         const int pawnSq = target - pawnStep[side];
         const int file = squareFile(pawnSq);
-        const Bitboard beside = (file != 7 ? squareBit(pawnSq + 1) : 0) | (file != 0 ? squareBit(pawnSq - 1) : 0);
+        const Bitboard beside =
+            (file != 7 ? squareBit(pawnSq + 1) : 0) | (file != 0 ? squareBit(pawnSq - 1) : 0);
         if (beside & pos.pawns[side]) key ^= perftKeys.enPassant[target];
     }
     return key;

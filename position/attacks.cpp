@@ -9,7 +9,8 @@ int pieceAttacksSquare(int type, int color, int from, int to) {
     int index = attackIndex(from, to);
     if (!(attackMask[index] & (1 << type))) return 0;
     if ((1 << type) & SLIDER_TYPES) {
-        // The mask says the two squares are aligned for this type: the ray is open when nothing stands between.
+        // The mask says the two squares are aligned for this type: the ray is open when nothing stands
+        // between.
         const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
         return (squaresBetween(from, to) & occupied) == 0;
     }
@@ -26,7 +27,8 @@ Bitboard attackersOf(int sq, int color, Bitboard occupied) {
     const Bitboard diagonal = (p.pieces[BISHOP] | p.pieces[QUEEN]) & own;
     const Bitboard straight = (p.pieces[ROOK] | p.pieces[QUEEN]) & own;
     // A pawn of the colour attacks sq from the squares a pawn of the other colour on sq would attack.
-    Bitboard attackers = (pawnAttacks(color ^ 1, sq) & p.pawns[color]) | (knightAttacks(sq) & p.pieces[KNIGHT] & own) |
+    Bitboard attackers = (pawnAttacks(color ^ 1, sq) & p.pawns[color]) |
+                         (knightAttacks(sq) & p.pieces[KNIGHT] & own) |
                          (kingAttacks(sq) & p.pieces[KING] & own);
     if (diagonal) attackers |= bishopAttacks(sq, occupied) & diagonal;
     if (straight) attackers |= rookAttacks(sq, occupied) & straight;

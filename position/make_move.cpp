@@ -24,7 +24,6 @@ static constexpr auto CORNER_RIGHT = [] {
     return r;
 }();
 
-
 void makeMove(Move m) {
     Position& p = position;
     int h = historyIndex();

@@ -80,7 +80,7 @@ inline int popLowestSquare(Bitboard& b) {
     return sq;
 }
 // Without a population-count instruction the compiler calls a library routine for std::popcount; the
-// parallel bit sum below stays inline (on 32-bit targets in two halves, so that no 64-bit multiply is needed).
+// parallel bit sum below stays inline (on 32-bit targets in two halves: no 64-bit multiply needed).
 inline int countSquares(Bitboard b) {
 #if defined(__POPCNT__)
     return std::popcount(b);

@@ -140,7 +140,8 @@ TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) {
             const int result = generateLegalMoves();
             const std::vector<Move> got(moveList + start, moveList + generated);
             kingCaptures += result == 0;
-            if (firstDifference.empty() && (result != expected || got != want || moveStart[ply + 1] != expectedEnd))
+            if (firstDifference.empty() &&
+                (result != expected || got != want || moveStart[ply + 1] != expectedEnd))
                 firstDifference = "node " + std::to_string(nodes) + ": " + listText();
         };
         walkReferenceTree(tree.depth, true, visit);

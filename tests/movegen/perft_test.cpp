@@ -348,7 +348,8 @@ namespace {
 
 // A zeroed table of 2^bits entries.
 struct OwnedPerftTable {
-    explicit OwnedPerftTable(int bits) : entries(size_t{1} << bits), table{entries.data(), (uint64_t{1} << bits) - 1} {}
+    explicit OwnedPerftTable(int bits)
+        : entries(size_t{1} << bits), table{entries.data(), (uint64_t{1} << bits) - 1} {}
     std::vector<PerftEntry> entries;
     PerftTable table;
 };

@@ -27,7 +27,8 @@ inline int referencePieceAttacksSquare(int type, int color, int from, int to) {
             if (position.colorAt[from0x88(x)] != NO_COLOR) return 0;
         }
     }
-    if (type == PAWN) return color == WHITE ? squareRow(from) > squareRow(to) : squareRow(from) < squareRow(to);
+    if (type == PAWN)
+        return color == WHITE ? squareRow(from) > squareRow(to) : squareRow(from) < squareRow(to);
     return 1;
 }
 

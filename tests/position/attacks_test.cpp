@@ -91,9 +91,9 @@ TEST_F(Attacks, SideToMoveInCheck) {
     EXPECT_EQ(sideToMoveInCheck(), 1);
 }
 
-// The bitboard tests give the answers of the ray walk over the piece lists: every square and colour, and every
-// piece against every square, at every node of the reference trees (one ply less deep) and in the positions
-// that illegal moves lead to.
+// The bitboard tests give the answers of the ray walk over the piece lists: every square and colour, and
+// every piece against every square, at every node of the reference trees (one ply less deep) and in the
+// positions that illegal moves lead to.
 TEST_F(Attacks, AgreeWithTheRayWalkOverWholeTrees) {
     for (const ReferenceTree& tree : REFERENCE_TREES) {
         SCOPED_TRACE(tree.fen);
