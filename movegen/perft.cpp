@@ -30,6 +30,15 @@ uint64_t perft(int depth) {
 }
 
 constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
+constexpr Bitboard ROW_8TH = 0x00000000000000ffull;
+constexpr Bitboard ROW_6TH = 0x0000000000ff0000ull;
+constexpr Bitboard ROW_3RD = 0x0000ff0000000000ull;
+constexpr Bitboard ROW_1ST = 0xff00000000000000ull;
+
+// The squares one row in front of the given squares, as the colour's pawns see it.
+static inline Bitboard forwardOneRow(int side, Bitboard squares) {
+    return side == WHITE ? squares >> 8 : squares << 8;
+}
 
 // The table's own values, from a fixed sequence (the engine's random draws stay untouched).
 struct PerftKeys {
@@ -77,8 +86,11 @@ static int enPassantIsLegal(int from, int to, int victim) {
     return (attackers & enemies) == 0;
 }
 
+static int countLegalMovesUnchecked();
+
+// Below the root every position is one a legal move led to: the last ply needs no test for a king capture.
 static uint64_t perftCounted(int depth, PerftTable& table) {
-    if (depth == 1) return static_cast<uint64_t>(countLegalMoves());
+    if (depth == 1) return static_cast<uint64_t>(countLegalMovesUnchecked());
     const uint64_t key = perftKey();
     PerftEntry& entry =
         table.entries[(key ^ (static_cast<uint64_t>(depth) * 0x9e3779b97f4a7c15ull)) & table.mask];
@@ -104,6 +116,7 @@ static uint64_t perftCounted(int depth, PerftTable& table) {
 uint64_t perftWithTable(int depth, PerftTable& table) {
     assert(depth >= 0 && depth <= PERFT_DEPTH_LIMIT);
     if (depth == 0) return 1;
+    if (depth == 1) return static_cast<uint64_t>(countLegalMoves());
     return perftCounted(depth, table);
 }
 
@@ -123,7 +136,9 @@ uint64_t perftKey() {
     return key;
 }
 
-int countLegalMoves() {
+// countLegalMoves for a position in which the side to move cannot take the opposing king, as every position
+// is that a legal move leads to.
+static int countLegalMovesUnchecked() {
     const Position& pos = position;
     const int side = pos.side;
     const int xside = pos.xside;
@@ -131,7 +146,6 @@ int countLegalMoves() {
     const Bitboard own = pos.occupied[side];
     const Bitboard enemies = pos.occupied[xside];
     const Bitboard occupied = own | enemies;
-    if (attackersOf(pos.kingSquare[xside], side, occupied)) return 0;
     const LegalityFacts facts = findLegalityFacts();
 
     int count = 0;
@@ -159,10 +173,24 @@ int countLegalMoves() {
         count += countSquares(targets);
     }
 
+    // Unpinned pawns all at once, by shifting the set one row forward; the pinned ones one by one.
     const int step = pawnStep[side];
-    Bitboard pawns = pos.pawns[side];
-    while (pawns) {
-        const int from = popLowestSquare(pawns);
+    const Bitboard empty = ~occupied;
+    const Bitboard promotionSquares = side == WHITE ? ROW_8TH : ROW_1ST;
+    const Bitboard free = pos.pawns[side] & ~facts.pinned;
+    const Bitboard single = forwardOneRow(side, free) & empty;
+    const Bitboard twice = forwardOneRow(side, single & (side == WHITE ? ROW_3RD : ROW_6TH)) & empty;
+    const Bitboard ahead = forwardOneRow(side, free);
+    const Bitboard towardsA = (ahead >> 1) & NOT_H_FILE & enemies;
+    const Bitboard towardsH = (ahead << 1) & NOT_A_FILE & enemies;
+    // Every promotion is written twice, to a queen and to a knight.
+    const Bitboard reached[3] = {single & allowed, towardsA & allowed, towardsH & allowed};
+    for (const Bitboard targets : reached)
+        count += countSquares(targets) + countSquares(targets & promotionSquares);
+    count += countSquares(twice & allowed);
+    Bitboard pinnedPawns = pos.pawns[side] & facts.pinned;
+    while (pinnedPawns) {
+        const int from = popLowestSquare(pinnedPawns);
         const int to = from + step;
         Bitboard targets = pawnAttacks(side, from) & enemies;
         if (!(occupied & squareBit(to))) {
@@ -170,9 +198,7 @@ int countLegalMoves() {
             if (squareRow(from) == doubleStepRow[side] && !(occupied & squareBit(to + step)))
                 targets |= squareBit(to + step);
         }
-        targets &= allowed;
-        if (facts.pinned & squareBit(from)) targets &= lineThrough(king, from);
-        // Every promotion is written twice, to a queen and to a knight.
+        targets &= allowed & lineThrough(king, from);
         count += countSquares(targets) << (squareRow(to) == promotionRow[side]);
     }
 
@@ -191,4 +217,11 @@ int countLegalMoves() {
         count += castlingIsLegal(encodeMove(home, home - 2, KING, MOVE_OOO));
     }
     return count;
+}
+
+int countLegalMoves() {
+    const Position& pos = position;
+    const Bitboard occupied = pos.occupied[WHITE] | pos.occupied[BLACK];
+    if (attackersOf(pos.kingSquare[pos.xside], pos.side, occupied)) return 0;
+    return countLegalMovesUnchecked();
 }
