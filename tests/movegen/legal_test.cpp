@@ -121,7 +121,7 @@ TEST_F(Legal, PseudoLegalListHoldsTheDroppedMoves) {
 // same result and the same words over the whole range the generator filled (the legal moves in order, and
 // the dropped ones behind them where the swaps left them), at every node of the reference trees and in the
 // positions that illegal moves lead to (result 0 and an empty list there).
-TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) {
+static void expectFilterMatchesMakeAndTest(int deeper) {
     int kingCaptures = 0;
     for (const ReferenceTree& tree : REFERENCE_TREES) {
         SCOPED_TRACE(tree.fen);
@@ -144,8 +144,11 @@ TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) {
                 (result != expected || got != want || moveStart[ply + 1] != expectedEnd))
                 firstDifference = "node " + std::to_string(nodes) + ": " + listText();
         };
-        walkReferenceTree(tree.depth, true, visit);
+        walkReferenceTree(tree.depth + deeper, true, visit);
         EXPECT_EQ(firstDifference, "");
     }
     EXPECT_GT(kingCaptures, 0);
 }
+
+TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) { expectFilterMatchesMakeAndTest(0); }
+TEST_F(Legal, SlowFilterMatchesMakeAndTestOverDeeperTrees) { expectFilterMatchesMakeAndTest(1); }

@@ -363,7 +363,8 @@ TEST(Perft, TableGivesThePlainCounts) {
     for (int bits : {4, 18}) {
         SCOPED_TRACE("table bits " + std::to_string(bits));
         OwnedPerftTable shared(bits);
-        for (int pass = 0; pass < 2; ++pass) {
+        // The large table counts every tree a second time, now mostly from its entries.
+        for (int pass = 0; pass < (bits > 4 ? 2 : 1); ++pass) {
             for (const PerftCase& c : PERFT_CASES) {
                 SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
                 ASSERT_EQ(setupFromFen(c.fen), 1);
@@ -392,7 +393,7 @@ TEST(PerftSlow, TableGivesThePlainCountsDeep) {
 
 // The count without a list is the length of the legal list, 0 where the side to move can take the king,
 // at every node of the reference trees and in the positions illegal moves lead to.
-TEST(Perft, LegalMoveCountIsTheLegalListsLength) {
+static void expectCountIsTheListsLength(int deeper) {
     for (const ReferenceTree& tree : REFERENCE_TREES) {
         SCOPED_TRACE(tree.fen);
         ASSERT_EQ(setupFromFen(tree.fen), 1);
@@ -406,11 +407,14 @@ TEST(Perft, LegalMoveCountIsTheLegalListsLength) {
                 firstDifference = "node " + std::to_string(nodes) + ": " + std::to_string(count) + " for " +
                                   std::to_string(expected) + ": " + listText();
         };
-        walkReferenceTree(tree.depth, true, visit);
+        walkReferenceTree(tree.depth + deeper, true, visit);
         EXPECT_EQ(firstDifference, "");
         searchPly = 0;
     }
 }
+
+TEST(Perft, LegalMoveCountIsTheLegalListsLength) { expectCountIsTheListsLength(0); }
+TEST(PerftSlow, LegalMoveCountIsTheLegalListsLengthDeeper) { expectCountIsTheListsLength(1); }
 
 // Positions that differ only in the side to move, the castling rights or a usable en-passant capture have
 // different keys; a double step with no pawn beside it to take it changes nothing below, and nor the key.

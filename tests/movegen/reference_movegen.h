@@ -88,22 +88,24 @@ inline int referenceGenerateLegalMoves() {
 }
 
 // Positions whose trees hold pins, checks, double checks, en passant (legal, pinned, out of check),
-// castling through and into attacks, lost rights and promotions with and without capture.
+// castling through and into attacks, lost rights and promotions with and without capture. The depths keep
+// the default run short in the debug builds, which check the whole position at every make and unmake;
+// the slow tests walk one ply deeper.
 struct ReferenceTree {
     const char* fen;
     int depth;
 };
 inline constexpr ReferenceTree REFERENCE_TREES[] = {
-    {START_FEN, 3},
-    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3},
+    {START_FEN, 2},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 3},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 2},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
     {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 2},
-    {"8/8/8/4k3/3Pp3/8/8/4K3 b - d3 0 1", 4},
-    {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 4},
-    {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", 4},
-    {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 5},
+    {"8/8/8/4k3/3Pp3/8/8/4K3 b - d3 0 1", 3},
+    {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 3},
+    {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", 3},
+    {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 4},
     {"4k3/8/8/8/1b2r3/8/3N4/R3K2R w KQ - 0 1", 3},
 };
 

@@ -124,7 +124,7 @@ TEST_F(Attacks, AgreeWithTheRayWalkOverWholeTrees) {
             if (sideToMoveInCheck() != referenceSquareAttackedBy(p.kingSquare[p.side], p.xside))
                 differ("sideToMoveInCheck");
         };
-        walkReferenceTree(tree.depth - 1, true, visit);
+        walkReferenceTree(tree.depth, true, visit);
         EXPECT_EQ(firstDifference, "");
         EXPECT_GT(nodes, 1);
     }
