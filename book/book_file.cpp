@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "book/store.h"
+#include "driver/data_file.h"
 #include "driver/game_record.h"
 #include "driver/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "search/clock.h"
 
 int readBookLine(char* buffer, FILE* file) {
     if (std::fgets(buffer, BOOK_LINE_SIZE, file) == nullptr) return 0;
@@ -46,7 +48,7 @@ char* nextLexeme(LexemeReader* reader) {
 
 void loadBook(const char* path) {
     std::printf("# load open book file--->  %s ... \n", path);
-    FILE* file = std::fopen(path, "r");
+    FILE* file = openDataFileToRead(path);
     if (file == nullptr) {
         std::printf("# ... not found  \n");
         return;
@@ -58,7 +60,8 @@ void loadBook(const char* path) {
     setupStartPosition();
     Position start = position;
     int lineNumber = 0;
-    for (int kind; (kind = readBookLine(line, file)) != 0;) {
+    // A termination request ends the reading at the next line: a book may be too large to wait for.
+    for (int kind; !terminationRequested && (kind = readBookLine(line, file)) != 0;) {
         if (kind < 0) continue;
         ++lineNumber;
         LexemeReader reader = prepared;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "book/store.h"
+#include "driver/data_file.h"
 
 // The file is the in-memory image of the records, so it is only readable by a build of the same layout
 // and byte order.
@@ -35,7 +36,7 @@ static bool recordIsSound(StoredPosition* record) {
 }
 
 int loadLearnFile(const char* path) {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = openDataFileToRead(path);
     std::printf("# load learn file--> %s - ", path);
     if (file == nullptr) {
         std::printf(" file not found\n");
@@ -120,7 +121,9 @@ int saveLearnFile(const char* path) {
     char tempName[TEMP_NAME_SIZE];
     int n = std::snprintf(tempName, sizeof(tempName), "%s.tmp", path);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(tempName)) return 0;
-    FILE* file = std::fopen(tempName, "wb");
+    // Made new under that name, never opened through whatever may lie there: a planted link must not
+    // turn the save into a write to another file.
+    FILE* file = createDataFile(tempName);
     if (file == nullptr) return 0;
     bool written = true;
     for (int bucket = 0; bucket < STORE_BUCKETS && written; ++bucket) {
@@ -134,5 +137,7 @@ int saveLearnFile(const char* path) {
         std::remove(tempName);
         return 0;
     }
+    // The new file is complete on the disk before the rename; the directory makes the rename itself last.
+    syncDirectoryOf(path);
     return 1;
 }

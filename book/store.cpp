@@ -63,8 +63,11 @@ void positionKeyText(char* buffer) {
     // side now to move: it marks that a pawn moved, not where it may be captured.
     int h = historyIndex();
     Move last = h > 0 ? position.historyMove[h - 1] : 0;
-    if (h > 0 && movePiece(last) == PAWN) {
-        const char* name = squareNames[moveFrom(last) + (position.side == WHITE ? -8 : 8)];
+    // The shifted square is on the board for every pawn move a game can hold; a history entry written by
+    // anything else must still not read outside the names.
+    int shifted = moveFrom(last) + (position.side == WHITE ? -8 : 8);
+    if (h > 0 && movePiece(last) == PAWN && shifted >= 0 && shifted < 64) {
+        const char* name = squareNames[shifted];
         *out++ = name[0];
         *out++ = name[1];
     } else {

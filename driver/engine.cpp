@@ -14,6 +14,7 @@
 #include "book/book_file.h"
 #include "book/learn_file.h"
 #include "book/store.h"
+#include "driver/data_file.h"
 #include "driver/game_record.h"
 #include "driver/games_file.h"
 #include "driver/move_text.h"
@@ -64,6 +65,7 @@ constexpr BannerLine bannerLines[6] = {
 static char programDir[FILE_NAME_SIZE];
 static int instanceSocket = -1;  // held open until exit: it is the mark other instances see
 static int nullInput = -1;       // put in place of standard input when termination is requested
+static int storeIsWhole = 1;     // 0 when a termination request cut the book short
 
 int deriveProgramDir(const char* invocationPath, char* dir, size_t size) {
     dir[0] = '\0';
@@ -85,8 +87,34 @@ static void buildFileName(char* name, const char* format, int dirFits) {
     if (length < 0 || length >= FILE_NAME_SIZE) name[0] = '\0';
 }
 
+// The directory of the running executable, up to and including its last slash. 0 (dir empty) when the
+// system does not tell the path or it does not fit into size bytes: then no data file is opened, as for
+// an invocation path too long for the names.
+static int deriveExecutableDir(char* dir, size_t size) {
+    dir[0] = '\0';
+    char path[FILE_NAME_SIZE];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return 0;  // the full size may be cut
+    path[length] = '\0';
+    const char* cut = std::strrchr(path, '/');
+    if (cut == nullptr) return 0;
+    size_t dirLength = static_cast<size_t>(cut - path) + 1;
+    if (dirLength >= size) return 0;
+    std::memcpy(dir, path, dirLength);
+    dir[dirLength] = '\0';
+    return 1;
+}
+
+// 0 for a bare program name, as a start through PATH gives it: then the files are beside the executable,
+// not in whatever directory the engine happens to be started from.
+static int invocationHasDir(const char* invocationPath) {
+    return invocationPath != nullptr && std::strpbrk(invocationPath, "/\\") != nullptr;
+}
+
 void buildFileNames(const char* invocationPath) {
-    int dirFits = deriveProgramDir(invocationPath, programDir, sizeof programDir);
+    int dirFits = invocationHasDir(invocationPath)
+                      ? deriveProgramDir(invocationPath, programDir, sizeof programDir)
+                      : deriveExecutableDir(programDir, sizeof programDir);
     buildFileName(gamesFileName, "%s%s_games.pgn", dirFits);
     buildFileName(bookFileName, "%s%s.boo", dirFits);
     buildFileName(learnFileName, "%s%s.lrn", dirFits);
@@ -95,7 +123,7 @@ void buildFileNames(const char* invocationPath) {
 
 void appendLogLine(const char* line) {
     if (logFileName[0] == '\0') return;
-    std::FILE* file = std::fopen(logFileName, "a");
+    std::FILE* file = openDataFileToAppend(logFileName);
     if (file == nullptr) return;
     std::fputs(line, file);
     std::fclose(file);
@@ -154,6 +182,8 @@ static void loadKnowledge() {
     if (learnFileName[0] != '\0' && loadLearnFile(learnFileName)) return;
     storeClear();
     if (bookFileName[0] != '\0') loadBook(bookFileName);
+    // Saved, a cut book would stand in for the whole one in every later run.
+    if (terminationRequested) storeIsWhole = 0;
 }
 
 static bool isSeparator(char c) { return c == ' ' || c == '\n'; }
@@ -266,7 +296,7 @@ int handleCommandLine(char* line) {
 static void runExitSteps() {
     if (otherInstance) {
         appendLogLine(SECOND_INSTANCE_LOG);
-    } else if (learnFileName[0] != '\0') {
+    } else if (learnFileName[0] != '\0' && storeIsWhole) {
         saveLearnFile(learnFileName);
     }
     if (std::strcmp(position.setupText, START_FEN) == 0) writeGamesFile();

@@ -17,6 +17,7 @@ int pushGameMove(Move m) {
     int ply = position.gamePly;
     position.historyMove[ply] = m;
     position.historyKey[ply] = position.key;
+    position.gameMoves[ply] = m;
     position.gameStoreRef[ply] = stored;
     position.gamePly = ply + 1;
     position.gameLength = ply + 1;
@@ -34,7 +35,8 @@ void undoGameMove() {
 void redoGameMove() {
     if (position.gamePly >= position.gameLength) return;
     searchPly = 0;
-    makeMove(position.historyMove[position.gamePly]);
+    // Replayed from the game's own list: the history entry may hold a move of a search or a legality test.
+    makeMove(position.gameMoves[position.gamePly]);
     position.gamePly++;
     searchPly = 0;
 }

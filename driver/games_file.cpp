@@ -4,19 +4,20 @@
 #include <cstdio>
 
 #include "book/store.h"
+#include "driver/data_file.h"
 #include "driver/engine.h"
 #include "driver/move_text.h"
 #include "position/position.h"
 
 void writeGamesFile() {
     if (gamesFileName[0] == '\0') return;
-    std::FILE* file = std::fopen(gamesFileName, "a");
+    std::FILE* file = openDataFileToAppend(gamesFileName);
     if (file == nullptr) return;
     char text[8];
     // Up to gameLength: moves taken back and not replaced still belong to the game that was played.
     for (int i = 0; i < position.gameLength; i++) {
         if (i % 2 == 0) std::fprintf(file, " %d. ", i / 2 + 1);
-        std::fputs(moveToText(position.historyMove[i], text), file);
+        std::fputs(moveToText(position.gameMoves[i], text), file);
         const StoredPosition* stored = position.gameStoreRef[i];
         if (stored != nullptr && stored->depth > 0) {
             // Widened before the negation: a record read from the learn file may hold any value.

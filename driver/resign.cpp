@@ -1,5 +1,6 @@
 #include "driver/resign.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "book/store.h"
@@ -30,10 +31,11 @@ static void learnFromGame(int side, int score) {
     for (int i = 0; i < position.gamePly; i++) {
         StoredPosition* stored = position.gameStoreRef[i];
         if (stored == nullptr) continue;
+        // A learn file may carry any value: the count stops at the limits of its type instead of wrapping.
         if (stored->sideToMove == side) {
-            stored->learned--;
+            if (stored->learned > INT32_MIN) stored->learned--;
         } else {
-            stored->learned++;
+            if (stored->learned < INT32_MAX) stored->learned++;
         }
     }
     position.learnedThisGame = 1;

@@ -13,6 +13,9 @@ constexpr int RESERVE_PER_MOVE = 600;   // kept back for every move still to go 
 constexpr int NO_EXTENSION_MOVES = 10;  // the last moves of a cycle get no extension
 constexpr int64_t MIN_PER_MOVE = 250;   // below 2.5 s per move the search stops at its first clock check
 constexpr int64_t MAX_PER_MOVE = 4000;
+// The search stops by the steady clock once 90 % of the clock left has passed (N centiseconds x 9 is that
+// in milliseconds), whatever the budget; the rest covers the way of the move to the front end.
+constexpr int64_t LIMIT_MILLIS_PER_CENTISECOND = 9;
 // The search adds the extension to the budget once in 32-bit arithmetic, so both together must fit:
 // "st" keeps budget + 3 x budget in range, "time" keeps N / 40 + N in range.
 constexpr int64_t MAX_SECONDS_BUDGET = INT32_MAX / 4;
@@ -37,6 +40,7 @@ int32_t parseDecimal(const char* text) {
 void applySecondsPerMove(const char* token) {
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = 0;
+    clockLimit = NO_CLOCK_LIMIT;
     if (token == nullptr) return;
     int64_t budget = static_cast<int64_t>(parseDecimal(token)) * 100;
     if (budget < 100) budget = 100;
@@ -48,9 +52,11 @@ void applySecondsPerMove(const char* token) {
 void applyRemainingTime(const char* token) {
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = 0;
+    clockLimit = NO_CLOCK_LIMIT;
     if (token == nullptr) return;
     int64_t clockLeft = parseDecimal(token);
     if (clockLeft > MAX_CLOCK_TIME) clockLeft = MAX_CLOCK_TIME;
+    clockLimit = clockLeft < 0 ? 0 : clockLeft * LIMIT_MILLIS_PER_CENTISECOND;
     int ply = position.gamePly;
     int movesToGo = CYCLE_MOVES - ((ply / 2) % CYCLE_MOVES);
     if (movesToGo > NO_EXTENSION_MOVES) {

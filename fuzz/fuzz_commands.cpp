@@ -1,5 +1,6 @@
 // Arbitrary input lines to the command loop: every command, move and set-up the protocol allows, with
-// searches kept short by a clock that races ahead.
+// searches kept short by a clock that races ahead (the fuzz build reads it every 64 nodes and keeps
+// small transposition tables, so a search costs little more than the command that started it).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,6 +22,29 @@ static char dataDir[64];
 
 // Each reading is far beyond any budget the commands can set: a search stops at its first clock test.
 static int64_t racingClock() { return fakeSeconds += 10000000; }
+// The steady clock stands still: whether a search stops by the limit "time" sets then depends on the
+// input alone, never on how fast the machine runs.
+static int64_t frozenSteadyClock() { return 0; }
+
+// The first bucket from `from` on that holds a record, or STORE_BUCKETS. Without coverage hooks and
+// address checks: taken on each of the 65536 buckets, they cost more than the rest of a short session.
+__attribute__((no_sanitize("coverage", "address"))) static int nextUsedBucket(int from) {
+    while (from < STORE_BUCKETS && storeBuckets[from] == nullptr) ++from;
+    return from;
+}
+
+// Gives back what the input's searches stored: the fuzzer counts allocations per input, and a count that
+// does not balance makes it run the input again looking for a leak. The command loop loads no book and no
+// learn file, so every record is an allocation of its own.
+static void releaseStoredPositions() {
+    for (int b = nextUsedBucket(0); b < STORE_BUCKETS; b = nextUsedBucket(b + 1)) {
+        while (storeBuckets[b] != nullptr) {
+            StoredPosition* next = storeBuckets[b]->next;
+            std::free(storeBuckets[b]);
+            storeBuckets[b] = next;
+        }
+    }
+}
 
 static void removeDataDir() {
     std::remove(logFileName);
@@ -39,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     buildFileNames(invocation);
     std::atexit(removeDataDir);
     clockSource = racingClock;
+    steadyClockSource = frozenSteadyClock;
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     return 0;
 }
@@ -60,8 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!handleCommandLine(line)) break;
     }
     if (!positionIsConsistent() || searchPly != 0) std::abort();
-    // Each input gives back what it stored: the fuzzer counts allocations per input, and a count that
-    // does not balance makes it run the input again looking for a leak.
-    storeClear();
+    releaseStoredPositions();
     return 0;
 }

@@ -42,6 +42,9 @@ struct Position {
 
     int32_t gamePly;
     int32_t gameLength;
+    // The game's own moves, apart from the history entries: every make at ply 0 (a legality test, a book
+    // lookup, a search) rewrites historyMove from gamePly on, where the moves "redo" replays would lie.
+    Move gameMoves[GAME_PLY_LIMIT];
     Move historyMove[HISTORY_SIZE];
     HashKey historyKey[HISTORY_SIZE];
     UndoRecord historyUndo[HISTORY_SIZE];

@@ -76,8 +76,9 @@ static int parsePlacement(const char* field) {
         bool white = *c >= 'A' && *c <= 'Z';
         int type = pieceTypeOfLetter(white ? static_cast<char>(*c - 'A' + 'a') : *c);
         if (type == EMPTY || sq > 63) return 0;
-        // A pawn on its own promotion row would push off the board; the generators never expect one.
-        if (type == PAWN && squareRow(sq) == (white ? 0 : 7)) return 0;
+        // A pawn on its promotion row would push off the board, and one on its own first row has no
+        // square behind it for the key text's pawn-move field; no game reaches either.
+        if (type == PAWN && (squareRow(sq) == 0 || squareRow(sq) == 7)) return 0;
         if (!placeSetupPiece(white ? WHITE : BLACK, type, sq)) return 0;
         sq++;
     }
@@ -175,6 +176,7 @@ int setupFromFen(const char* text) {
     }
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = DEFAULT_EXTENSION;
+    clockLimit = NO_CLOCK_LIMIT;  // the clock of "time" belonged to the game before
     strcpy(position.setupText, text);
     return 1;
 }

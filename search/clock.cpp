@@ -1,5 +1,6 @@
 #include "search/clock.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -7,6 +8,8 @@
 
 int32_t timeBudget = 750;
 int32_t budgetExtension = 0;
+int64_t clockLimit = NO_CLOCK_LIMIT;
+int64_t steadyStart;
 int64_t clockStart;
 int64_t clockNow;
 int32_t stopSearch;
@@ -21,6 +24,7 @@ int32_t thinkingOutput = 1;
 volatile std::sig_atomic_t terminationRequested = 0;
 
 ClockSource clockSource = systemClockSeconds;
+SteadyClockSource steadyClockSource = steadyClockMillis;
 
 constexpr int NO_SCORE = -1000000;
 constexpr int STEADY_DEPTH = 6;  // the score of shallower iterations still moves too much to trust
@@ -30,8 +34,14 @@ constexpr int32_t BUDGET_LIMIT = 0x7fffffff;
 
 int64_t systemClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+int64_t steadyClockMillis() {
+    auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+}
+
 void startSearchClock() {
     clockStart = clockSource() * 100;
+    steadyStart = steadyClockSource();
     clockNow = clockStart;
     nodeCount = 0;
     stopSearch = 0;
@@ -49,7 +59,7 @@ int pollClock() {
     int64_t now = clockSource() * 100;
     clockNow = now;
     if (now < clockStart) clockStart = now;  // a clock that went back restarts the count
-    if (terminationRequested) {
+    if (terminationRequested || clockLimitPassed()) {
         stopSearch = 1;
         return 1;
     }
@@ -63,6 +73,11 @@ int pollClock() {
     }
     stopSearch = 1;
     return 1;
+}
+
+int clockLimitPassed() {
+    if (clockLimit == NO_CLOCK_LIMIT) return 0;
+    return steadyClockSource() - steadyStart >= clockLimit;
 }
 
 int scoreIsSteady() { return iterDepth > STEADY_DEPTH && prevIterScore - STEADY_SCORE_FALL <= iterScore; }

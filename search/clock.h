@@ -6,7 +6,12 @@
 #include <csignal>
 #include <cstdint>
 
+#ifdef TAVRIK_FUZZ_BUILD
+constexpr uint64_t CLOCK_POLL_MASK = 63;  // fuzzing: an early first reading keeps every search short
+#else
 constexpr uint64_t CLOCK_POLL_MASK = 4095;  // the clock is read once every 4096 nodes
+#endif
+constexpr int64_t NO_CLOCK_LIMIT = -1;
 
 extern int32_t timeBudget;       // centiseconds the search may use; raised once by the extension
 extern int32_t budgetExtension;  // centiseconds the search may add once while its score is unsteady
@@ -19,6 +24,12 @@ extern int32_t iterDepth;
 extern int32_t iterScore;
 extern int32_t prevIterDepth;
 extern int32_t prevIterScore;
+// Milliseconds by the steady clock after which a search stops whatever its budget says, or NO_CLOCK_LIMIT.
+// "time" sets it: the calendar clock's whole seconds let a search overrun its budget by up to a second,
+// which on a short clock loses the game on time.
+extern int64_t clockLimit;
+// Steady-clock milliseconds at the start of the search.
+extern int64_t steadyStart;
 // 1 (the default) prints the thinking lines; the bench clears it, which changes nothing in the search.
 extern int32_t thinkingOutput;
 
@@ -29,11 +40,17 @@ extern volatile std::sig_atomic_t terminationRequested;
 using ClockSource = int64_t (*)();
 extern ClockSource clockSource;
 int64_t systemClockSeconds();
+// A monotonic clock in milliseconds for clockLimit; tests may point it at a fake clock.
+using SteadyClockSource = int64_t (*)();
+extern SteadyClockSource steadyClockSource;
+int64_t steadyClockMillis();
 
 // Starts the clock of a new search and resets the node count and the iteration record.
 void startSearchClock();
 // Counts one node and, every 4096 nodes, tests the clock; returns stopSearch.
 int pollClock();
+// 1 when clockLimit is set and has passed since the search started (reads the steady clock).
+int clockLimitPassed();
 // 1 when the latest reported depth is above 6 and its score fell by at most 30 against the depth before.
 int scoreIsSteady();
 // Records the score of a new best move at the root.

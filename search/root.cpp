@@ -93,6 +93,7 @@ static void iterate(int maxDepth) {
             if (score > MATE_BOUND || score < -MATE_BOUND) break;
             if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) break;
         }
+        if (clockLimitPassed()) break;  // a further iteration would only be cut off at its first clock test
         halveHistoryTable();
     }
 }

@@ -19,7 +19,11 @@ static_assert(sizeof(TTEntry) == 24, "the table size is 524288 entries of 24 byt
 constexpr int BOUND_UPPER = 1;
 constexpr int BOUND_LOWER = 2;
 constexpr int BOUND_EXACT = 3;
+#ifdef TAVRIK_FUZZ_BUILD
+constexpr int TT_BITS = 10;  // fuzzing: every one of many short searches clears the tables
+#else
 constexpr int TT_BITS = 19;
+#endif
 constexpr int TT_SIZE = 1 << TT_BITS;
 
 extern TTEntry* transpositionTable[2];  // one table per side to move; tt.cpp owns it

@@ -1,6 +1,8 @@
 #include "book/book_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "book/store.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "search/clock.h"
 #include "tests/book/book_support.h"
 
 namespace {
@@ -123,6 +126,49 @@ TEST_F(BookFile, MissingFileIsReported) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     EXPECT_EQ(loadBookOutput(path), loadLine(path) + "# ... not found  \n");
     EXPECT_TRUE(storedKeyTexts().empty());
+}
+
+// A FIFO would block the open and a device would never end: only a regular file, or a link to one, is read.
+TEST_F(BookFile, WhatIsNoRegularFileIsNotFound) {
+    const struct {
+        const char* name;
+        int (*make)(const char* path);
+    } kinds[] = {
+        {"a directory", [](const char* path) { return mkdir(path, 0755); }},
+        {"a link to /dev/zero", [](const char* path) { return symlink("/dev/zero", path); }},
+        {"a FIFO", [](const char* path) { return mkfifo(path, 0644); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ScratchDir dir;
+        std::string path = dir.file("tavrik.boo");
+        ASSERT_EQ(k.make(path.c_str()), 0);
+        ASSERT_EQ(setupFromFen(START_FEN), 1);
+        EXPECT_EQ(loadBookOutput(path), loadLine(path) + "# ... not found  \n");
+        EXPECT_TRUE(storedKeyTexts().empty());
+    }
+    ScratchDir dir;
+    writeText(dir.file("elsewhere.boo"), "e2e4\n");
+    std::string path = dir.file("tavrik.boo");
+    ASSERT_EQ(symlink(dir.file("elsewhere.boo").c_str(), path.c_str()), 0);
+    EXPECT_EQ(loadBookOutput(path), loadLine(path) + DONE_LINE);
+    EXPECT_EQ(storedKeyTexts(), keyTextsAlong({"e2e4"}));
+}
+
+// Once termination is requested no further line is read; the position comes back all the same.
+TEST_F(BookFile, TerminationRequestStopsTheReading) {
+    ScratchDir dir;
+    std::string path = dir.file("book.boo");
+    writeText(path, "e2e4 e7e5\nd2d4\n");
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    static Position before;
+    std::memcpy(&before, &position, sizeof position);
+    terminationRequested = 1;
+    std::string output = loadBookOutput(path);
+    terminationRequested = 0;
+    EXPECT_EQ(output, loadLine(path) + DONE_LINE);
+    EXPECT_TRUE(storedKeyTexts().empty());
+    EXPECT_EQ(std::memcmp(&before, &position, sizeof position), 0);
 }
 
 TEST_F(BookFile, PositionIsRestoredExactly) {

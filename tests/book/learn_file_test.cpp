@@ -162,13 +162,119 @@ TEST_F(LearnFile, MissingFileIsNotFound) {
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(LearnFile, DirectoryIsNoLearnFile) {
+// Only a regular file is read: a directory, a device or a FIFO (whose open would wait for a writer) is no
+// learn file at all, and the loader says so without reading or waiting.
+TEST_F(LearnFile, WhatIsNoRegularFileIsNotFound) {
+    const struct {
+        const char* name;
+        int (*make)(const char* path);
+    } kinds[] = {
+        {"a directory", [](const char* path) { return mkdir(path, 0755); }},
+        {"a link to /dev/zero", [](const char* path) { return symlink("/dev/zero", path); }},
+        {"a FIFO", [](const char* path) { return mkfifo(path, 0644); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ScratchDir dir;
+        std::string path = dir.file("tavrik.lrn");
+        ASSERT_EQ(k.make(path.c_str()), 0);
+        int result = -1;
+        EXPECT_EQ(loadOutput(path, &result), loadLine(path) + " file not found\n");
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(LearnFile, LinkToARegularFileIsRead) {
+    ScratchDir dir;
+    std::string target = dir.file("elsewhere.lrn");
+    std::string path = dir.file("tavrik.lrn");
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    storeAddBookPosition();
+    ASSERT_EQ(saveLearnFile(target.c_str()), 1);
+    storeClear();
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    int result = -1;
+    EXPECT_EQ(loadOutput(path, &result), loadLine(path) + ".... done\n");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(storedFacts().size(), 1u);
+}
+
+// Whatever lies under the temporary name is removed, never written through: the save makes a new regular
+// file there and renames it over the learn file, which is then a regular file of its own.
+TEST_F(LearnFile, SaveMakesItsTemporaryFileNew) {
+    const struct {
+        const char* name;
+        int (*make)(const char* path, const char* victim);
+    } planted[] = {
+        {"a link to another file",
+         [](const char* path, const char* victim) { return symlink(victim, path); }},
+        {"a dangling link",
+         [](const char* path, const char* victim) {
+             return symlink((std::string(victim) + ".new").c_str(), path);
+         }},
+        {"a stale file",
+         [](const char* path, const char*) {
+             FILE* file = std::fopen(path, "wb");
+             if (file == nullptr) return -1;
+             std::fputs("stale", file);
+             return std::fclose(file);
+         }},
+        {"a FIFO", [](const char* path, const char*) { return mkfifo(path, 0644); }},
+    };
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.name);
+        ScratchDir dir;
+        std::string path = dir.file("tavrik.lrn");
+        std::string victim = dir.file("victim");
+        writeBytes(victim, "keep me");
+        ASSERT_EQ(p.make((path + ".tmp").c_str(), victim.c_str()), 0);
+        ASSERT_EQ(setupFromFen(START_FEN), 1);
+        storeAddBookPosition();
+        ASSERT_EQ(saveLearnFile(path.c_str()), 1);
+        EXPECT_EQ(readBytes(victim), "keep me");
+        EXPECT_FALSE(fileExists(victim + ".new"));
+        EXPECT_FALSE(fileExists(path + ".tmp"));
+        struct stat status;
+        ASSERT_EQ(lstat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
+        storeClear();
+        int result = -1;
+        loadOutput(path, &result);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(storedFacts().size(), 1u);
+        storeClear();
+    }
+}
+
+// A learn file that is a link is replaced by a regular file; what the link named stays as it was.
+TEST_F(LearnFile, SaveReplacesALinkedLearnFileAndLeavesItsTarget) {
     ScratchDir dir;
     std::string path = dir.file("tavrik.lrn");
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    int result = -1;
-    EXPECT_EQ(loadOutput(path, &result), loadLine(path) + ".... error: file spoiled\n");
-    EXPECT_EQ(result, 0);
+    std::string victim = dir.file("victim");
+    writeBytes(victim, "keep me");
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    storeAddBookPosition();
+    ASSERT_EQ(saveLearnFile(path.c_str()), 1);
+    EXPECT_EQ(readBytes(victim), "keep me");
+    struct stat status;
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+
+// A name that cannot be cleared (a directory) makes the save fail and keeps the old learn file.
+TEST_F(LearnFile, SaveFailsWhenTheTemporaryNameCannotBeCleared) {
+    ScratchDir dir;
+    std::string path = dir.file("tavrik.lrn");
+    writeBytes(path, "");
+    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    storeAddBookPosition();
+    EXPECT_EQ(saveLearnFile(path.c_str()), 0);
+    EXPECT_EQ(readBytes(path), "");
 }
 
 // Two records, the second one damaged by each case in turn.

@@ -54,6 +54,28 @@ TEST_F(Store, KeyTextFollowsTheSearchLine) {
     unmakeMove(encodeMove(12, 28, PAWN, 0));
 }
 
+// No game reaches a pawn move from a pawn's own first row, but a history entry written by hand must still
+// give a key text without reading outside the square names.
+TEST_F(Store, PawnMoveFromTheFirstRowGivesNoPawnField) {
+    const struct {
+        const char* fen;
+        Move last;
+        const char* keyText;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/7P/4K3 b - -", encodeMove(63, 55, PAWN, 0), "4k3/8/8/8/8/8/7P/4K3 b"},
+        {"4k3/p7/8/8/8/8/8/4K3 w - -", encodeMove(0, 8, PAWN, 0), "4k3/p7/8/8/8/8/8/4K3 w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        position.historyMove[0] = c.last;
+        position.gamePly = 1;
+        position.gameLength = 1;
+        EXPECT_EQ(currentKeyText(), c.keyText);
+        ASSERT_EQ(setupFromFen(START_FEN), 1);
+    }
+}
+
 TEST_F(Store, EmptyStoreKnowsNothing) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     int value = 12345;

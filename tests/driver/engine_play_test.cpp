@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <ctime>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "book/store.h"
 #include "driver/game_record.h"
@@ -87,6 +90,60 @@ TEST(EnginePlay, ScorePrintsTheStaticEvaluation) {
     EngineRun run = dir.run("score\nforce\ne2e4\nscore\nquit\n");
     EXPECT_TRUE(std::regex_match(afterStartUp(run.out), std::regex("# -?[0-9]+\n# -?[0-9]+\n"))) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// Returns once the engine's calendar clock has just begun a new second: a search started now has a whole
+// second before that clock moves on, which is when the whole-second budget alone would stop it.
+void waitForNextSecond() {
+    std::time_t now = std::time(nullptr);
+    while (std::time(nullptr) == now) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Seconds from now until the engine's output holds its first move line; a large value if none comes.
+double secondsUntilMove(EngineProcess& engine) {
+    auto start = std::chrono::steady_clock::now();
+    auto limit = start + std::chrono::seconds(60);
+    while (engine.output().find("\nmove ") == std::string::npos && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// With a clock of one or three seconds the budget rules ask for more than the whole-second clock can
+// measure (no time at all, or the whole clock at the last move of a cycle); the move still comes in time.
+TEST(EnginePlay, ShortClockMovesBeforeTheFlagFalls) {
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+    // A checking build tests every make and unmake, so thousands of nodes between two clock readings take
+    // longer than the reserve: the bound is one of the optimised engine.
+    GTEST_SKIP() << "timing bounds hold for the optimised build";
+#endif
+    const struct {
+        const char* clock;
+        int plies;  // played in force mode first; 78 make the next move the last of a 40-move cycle
+        double seconds;
+    } cases[] = {
+        {"time 100\n", 0, 0.95},
+        {"time 300\n", 78, 3.0},
+    };
+    const char* shuffle[] = {"f3g5\n", "f6g4\n", "g5f3\n", "g4f6\n"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        ASSERT_TRUE(engine->waitForOutput(STARTED));
+        std::string input =
+            "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\nforce\n";
+        for (int i = 0; i < c.plies; i++) input += shuffle[i % 4];
+        engine->send(input + c.clock + "protover 2\n");
+        ASSERT_TRUE(engine->waitForOutput("feature time=1"));  // every line before it has been handled
+        waitForNextSecond();
+        engine->send("go\n");
+        EXPECT_LT(secondsUntilMove(*engine), c.seconds) << engine->output();
+        engine->send("quit\n");
+        EngineRun run = engine->wait();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(countOf(run.out, "\nmove "), 1) << run.out;
+    }
 }
 
 // The text of the n-th move line (from 1) of an engine's output, without the mate mark.

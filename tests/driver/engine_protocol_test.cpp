@@ -1,7 +1,10 @@
 // The command loop through the real binary.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/engine_run.h"
@@ -131,6 +134,71 @@ TEST(EngineProtocol, SetboardDecidesWhetherTheGameIsWritten) {
     }
 }
 
+// Between "undo" and "redo" the engine may make moves of its own at ply 0 (testing a token's legality, for
+// one); "redo" still replays exactly the moves taken back.
+TEST(EngineProtocol, RedoReplaysTheUndoneMovesWhateverRanBetween) {
+    const std::string played = "force\ne2e4\nd7d5\ne4d5\n";
+    const std::string takenBack = played + "undo\nundo\nundo\n";
+    const std::string replayed = "redo\nredo\nredo\n";
+    EngineDir directDir;
+    EngineRun direct = directDir.run(played + "score\nd8d5\nquit\n");
+    ASSERT_EQ(direct.err, "");
+    const struct {
+        const char* interlude;
+        const char* err;
+    } cases[] = {
+        {"a1a1\n", "#error: a1a1\n"},
+        {"e2e5\n", "#error: e2e5\n"},
+        {"o-o\n", "#error: o-o\n"},
+        {"score\n", ""},
+        {"a1a1\nscore\nh2h5\n", "#error: a1a1\n#error: h2h5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interlude);
+        EngineDir dir;
+        EngineRun run = dir.run(takenBack + c.interlude + replayed + "score\nd8d5\nquit\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        std::string out = afterStartUp(run.out);
+        std::string directOut = afterStartUp(direct.out);
+        // The score after the replay is the last line; an interluding "score" printed the start position's.
+        ASSERT_TRUE(out.ends_with(directOut)) << out;
+        EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 d7d5  2. e4d5 d8d5 \n");
+        EXPECT_EQ(dir.readFile("tavrik_games.pgn"), directDir.readFile("tavrik_games.pgn"));
+    }
+}
+
+// After the replay the engine plays on from the replayed position, also with a search of its own.
+TEST(EngineProtocol, GameGoesOnAfterARedoPastARejectedToken) {
+    EngineDir dir;
+    EngineRun run = dir.run(
+        "force\ne2e4\nd7d5\ne4d5\nundo\nundo\nundo\na1a1\nredo\nredo\nredo\n"
+        "time 1\ne2e4\ngo\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "#error: a1a1\n#error: e2e4\n");
+    EXPECT_NE(run.out.find("\nmove "), std::string::npos) << run.out;
+    EXPECT_TRUE(dir.readFile("tavrik_games.pgn").starts_with(" 1. e2e4 d7d5  2. e4d5 "));
+}
+
+// A pawn on its own first row is refused like one on its promotion row; the position stays as it was.
+TEST(EngineProtocol, SetboardRefusesAPawnOnItsFirstRow) {
+    const struct {
+        const char* input;
+        const char* err;
+    } cases[] = {
+        {"setboard 4k3/8/8/8/8/8/8/4K2P w - -\ntime 1\nh1h2\nquit\n", "#error: setboard\n#error: h1h2\n"},
+        {"setboard p3k3/8/8/8/8/8/8/4K3 b - -\ntime 1\na8a7\nquit\n", "#error: setboard\n#error: a8a7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EngineDir dir;
+        EngineRun run = dir.run(std::string("force\ne2e4\n") + c.input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(dir.readFile("tavrik_games.pgn"), " 1. e2e4 \n");
+    }
+}
+
 TEST(EngineProtocol, EndOfInputEndsLikeQuit) {
     EngineDir dir;
     EngineRun run = dir.run("force\ne2e4\nc7c5");
@@ -182,6 +250,32 @@ TEST(EngineProtocol, ProgramPathWithBackslashAndSlashIsCutAtTheBackslash) {
     EXPECT_EQ(dir.readFile("files\\tavrik_games.pgn"), " 1. e2e4 \n");
     EXPECT_TRUE(dir.hasFile("files\\tavrik.lrn"));
     EXPECT_FALSE(dir.hasFile("tavrik_games.pgn"));
+}
+
+// A shell starts an engine found through PATH with its bare name: the engine still keeps to its own
+// directory, whatever the working directory is.
+TEST(EngineProtocol, EngineFoundThroughPathUsesItsOwnFiles) {
+    EngineDir dir;
+    dir.writeFile("tavrik.boo", "e2e4 e7e5\n");
+    ASSERT_EQ(dir.run("quit\n").status, 0);  // makes the learn file from the book
+    ASSERT_TRUE(dir.hasFile("tavrik.lrn"));
+    char pattern[] = "/tmp/tavrik-cwd-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string elsewhere = pattern;
+    EngineOptions options;
+    options.invocationPath = "tavrik";
+    options.searchPath = dir.path() + ":/usr/bin:/bin";
+    options.workingDirectory = elsewhere;
+    EngineRun run = dir.run("force\ne2e4\nquit\n", options);
+    std::string ownDir = std::filesystem::canonical(dir.path()).string();
+    EXPECT_NE(run.out.find("# load learn file--> " + ownDir + "/tavrik.lrn - .... done\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.readFile("tavrik_games.pgn"),
+              "\n 1. e2e4 \n");  // the first run's empty game, then this one
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    std::filesystem::remove_all(elsewhere);
 }
 
 TEST(EngineProtocol, ProgramPathTooLongForTheNamesOpensNoFile) {

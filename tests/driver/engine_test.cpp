@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -67,9 +68,24 @@ TEST_F(FileNamesTest, AreBuiltBesideTheProgram) {
     EXPECT_STREQ(bookFileName, "/opt/chess\\tavrik.boo");
     EXPECT_STREQ(learnFileName, "/opt/chess\\tavrik.lrn");
     EXPECT_STREQ(logFileName, "/opt/chess\\tavrik.log");
-    buildFileNames("tavrik");
-    EXPECT_STREQ(gamesFileName, "tavrik_games.pgn");
-    EXPECT_STREQ(logFileName, "tavrik.log");
+    buildFileNames("./tavrik");
+    EXPECT_STREQ(gamesFileName, "./tavrik_games.pgn");
+    EXPECT_STREQ(logFileName, "./tavrik.log");
+}
+
+// A bare name, as a start through PATH gives it, says nothing about the directory: the running executable's
+// own path does (the tests lie beside the engine).
+TEST_F(FileNamesTest, BareNameTakesTheDirectoryOfTheExecutable) {
+    std::string dir = std::filesystem::canonical(TAVRIK_BINARY).parent_path().string() + "/";
+    const char* bareNames[] = {"tavrik", "", nullptr};
+    for (const char* name : bareNames) {
+        SCOPED_TRACE(name == nullptr ? "(none)" : name);
+        buildFileNames(name);
+        EXPECT_EQ(std::string(gamesFileName), dir + "tavrik_games.pgn");
+        EXPECT_EQ(std::string(bookFileName), dir + "tavrik.boo");
+        EXPECT_EQ(std::string(learnFileName), dir + "tavrik.lrn");
+        EXPECT_EQ(std::string(logFileName), dir + "tavrik.log");
+    }
 }
 
 // A name that would not fit is left empty, never cut: "tavrik.boo" needs 10 characters beyond the directory

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "book/store.h"
 #include "driver/move_text.h"
+#include "eval/evaluate.h"
+#include "eval/pst.h"
+#include "movegen/legal.h"
+#include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "search/clock.h"
+#include "search/root.h"
 
 namespace {
 
@@ -83,6 +92,88 @@ TEST_F(GameRecordTest, UndoThenRedoRestoresPositionAndKey) {
     EXPECT_EQ(position.gamePly, 2);
     EXPECT_EQ(positionIsConsistent(), 1);
     EXPECT_EQ(searchPly, 0);
+}
+
+// What else may run between "undo" and "redo" without playing a game move; each of these makes moves at
+// ply 0 and so writes the history entries above the game.
+void rejectToken() {
+    Move m = 0;
+    EXPECT_EQ(parseMove("a1a1", &m), 0);
+}
+void rejectIllegalMove() {
+    Move m = 0;
+    EXPECT_EQ(parseMove("e2e5", &m), 0);
+}
+void tryEveryMoveAtPlyZero() {
+    ASSERT_GT(generateLegalMoves(), 0);
+    for (int i = moveStart[0]; i < moveStart[1]; i++) {
+        Move m = moveList[i];
+        makeMove(m);
+        unmakeMove(m);
+    }
+}
+void searchWithoutPlaying() {
+    thinkingOutput = 0;
+    SearchResult result;
+    EXPECT_EQ(think(&result, 3), 1);
+    thinkingOutput = 1;
+}
+void printScore() {
+    buildPieceSquareTables();
+    evaluate(-ROOT_WINDOW, ROOT_WINDOW);
+}
+
+// The part of the record that "redo" must bring back exactly: the board with its counters and key, and the
+// game's moves with their keys and stored positions.
+void expectSameGame(const Position& a, const Position& b) {
+    EXPECT_EQ(std::memcmp(&a, &b, offsetof(Position, gamePly)), 0);
+    EXPECT_EQ(a.gamePly, b.gamePly);
+    EXPECT_EQ(a.gameLength, b.gameLength);
+    for (int i = 0; i < a.gameLength; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.gameMoves[i], b.gameMoves[i]);
+        EXPECT_EQ(a.historyMove[i], b.historyMove[i]);
+        EXPECT_EQ(a.historyKey[i], b.historyKey[i]);
+        EXPECT_EQ(a.gameStoreRef[i], b.gameStoreRef[i]);
+    }
+}
+
+TEST_F(GameRecordTest, RedoReplaysTheUndoneMovesWhateverRanBetween) {
+    const struct {
+        const char* name;
+        void (*interlude)();
+    } cases[] = {
+        {"a rejected token", rejectToken},
+        {"an illegal move", rejectIllegalMove},
+        {"a legality test of every move", tryEveryMoveAtPlyZero},
+        {"a search that plays nothing", searchWithoutPlaying},
+        {"score", printScore},
+    };
+    static Position direct;
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    storeSearchResult(20, 5);  // one stored position, so that the references are compared too
+    play("e2e4");
+    play("d7d5");
+    play("e4d5");
+    buildPieceSquareTables();
+    std::memcpy(&direct, &position, sizeof position);
+    int score = evaluate(-ROOT_WINDOW, ROOT_WINDOW);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setupFromFen(START_FEN), 1);
+        play("e2e4");
+        play("d7d5");
+        play("e4d5");
+        for (int i = 0; i < 3; i++) undoGameMove();
+        c.interlude();
+        ASSERT_EQ(searchPly, 0);
+        for (int i = 0; i < 3; i++) redoGameMove();
+        buildPieceSquareTables();
+        expectSameGame(position, direct);
+        EXPECT_EQ(evaluate(-ROOT_WINDOW, ROOT_WINDOW), score);
+        EXPECT_EQ(positionIsConsistent(), 1);
+        EXPECT_EQ(searchPly, 0);
+    }
 }
 
 // The start position itself is never compared: the third occurrence of a position reached by game moves

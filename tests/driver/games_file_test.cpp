@@ -50,7 +50,7 @@ protected:
     // Puts a game record in place; the games file reads nothing but the moves and their stored positions.
     void record(const Move* moves, StoredPosition* const* stored, int length, int ply) {
         for (int i = 0; i < length; i++) {
-            position.historyMove[i] = moves[i];
+            position.gameMoves[i] = moves[i];
             position.gameStoreRef[i] = stored[i];
         }
         position.gameLength = length;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -162,6 +163,31 @@ TEST_F(ResignTest, LearningMarksTheStoredPositionsOfTheGame) {
     answer(WHITE, {8, -1300, 4, "", ""});
     EXPECT_EQ(whiteToMove.learned, 2);
     for (int i = 0; i < 7; i++) position.gameStoreRef[i] = nullptr;
+}
+
+// A forged learn file may hold the extremes of the type: the counts stop there instead of wrapping.
+TEST_F(ResignTest, LearnedValuesStopAtTheLimitsOfTheirType) {
+    StoredPosition lowest{};
+    lowest.sideToMove = BLACK;
+    lowest.learned = INT32_MIN;
+    StoredPosition highest{};
+    highest.sideToMove = WHITE;
+    highest.learned = INT32_MAX;
+    StoredPosition nearLowest{};
+    nearLowest.sideToMove = BLACK;
+    nearLowest.learned = INT32_MIN + 1;
+    position.gameStoreRef[0] = &lowest;
+    position.gameStoreRef[1] = &highest;
+    position.gameStoreRef[2] = &nearLowest;
+    position.gameStoreRef[3] = &nearLowest;
+    trendSide = BLACK;
+    answer(BLACK, {4, -60, 0, "", ""});
+    answer(BLACK, {6, -999998, 1, "", ""});  // mated by force: learns at once
+    ASSERT_EQ(position.learnedThisGame, 1);
+    EXPECT_EQ(lowest.learned, INT32_MIN);
+    EXPECT_EQ(highest.learned, INT32_MAX);
+    EXPECT_EQ(nearLowest.learned, INT32_MIN);
+    for (int i = 0; i < 4; i++) position.gameStoreRef[i] = nullptr;
 }
 
 // A new game starts its own learning, while the old trend may go on falling.

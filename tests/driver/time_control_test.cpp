@@ -78,6 +78,44 @@ TEST_F(TimeControlTest, SetUpBringsBackTheDefaultClock) {
     EXPECT_EQ(budgetExtension, 2250);
 }
 
+// Only a "time" with a number limits the search, to 90 % of that clock; everything else drops the limit.
+TEST_F(TimeControlTest, ClockLimitFollowsTime) {
+    const struct {
+        const char* command;
+        const char* token;
+        int64_t limit;
+    } cases[] = {
+        {"time", "100", 900},
+        {"time", "300", 2700},
+        {"time", "0", 0},
+        {"time", "-500", 0},
+        {"time", "99999999999", static_cast<int64_t>(INT32_MAX / 2) * 9},
+        {"time", nullptr, NO_CLOCK_LIMIT},
+        {"st", "5", NO_CLOCK_LIMIT},
+        {"st", nullptr, NO_CLOCK_LIMIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + (c.token ? c.token : "(none)"));
+        clockLimit = 12345;
+        if (std::string(c.command) == "st") {
+            applySecondsPerMove(c.token);
+        } else {
+            applyRemainingTime(c.token);
+        }
+        EXPECT_EQ(clockLimit, c.limit);
+    }
+}
+
+TEST_F(TimeControlTest, SetUpDropsTheClockLimit) {
+    applyRemainingTime("6000");
+    ASSERT_EQ(clockLimit, 54000);
+    setupStartPosition();
+    EXPECT_EQ(clockLimit, NO_CLOCK_LIMIT);
+    applyRemainingTime("6000");
+    ASSERT_EQ(setupFromFen("not a position"), 0);
+    EXPECT_EQ(clockLimit, 54000);
+}
+
 TEST_F(TimeControlTest, DecimalTokensReadLikeCNumbers) {
     const struct {
         const char* text;

@@ -79,7 +79,7 @@ TEST_F(Setup, AcceptedTexts) {
         {"4k3/8/8/8/8/8/8/4K3 w Kk -", WHITE, 10, 0, 60, 4},
         {"4k3/8/8/8/8/8/8/4K3 w qkQqq -", WHITE, 13, 0, 60, 4},
         {"4k3/8/8/8/8/8/8/4K3 b - -", BLACK, 0, 0, 60, 4},
-        {"p3k3/8/8/8/8/8/8/P3K3 w - -", WHITE, 0, 0, 60, 4},  // pawns on their own first rank
+        {"4k3/p7/8/8/8/8/P7/4K3 w - -", WHITE, 0, 0, 60, 4},  // pawns on the rows next to their first
         {"4k3/8/8/4pP2/8/8/8/4K3 w - e6", WHITE, 0, squareOf("e6"), 60, 4},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", BLACK, 0, squareOf("d3"), 60, 4},
         {"4k3/8/8/4pP2/8/8/8/4K3 w - e6junk 12 40", WHITE, 0, squareOf("e6"), 60, 4},
@@ -118,7 +118,10 @@ TEST_F(Setup, RejectedTextsRestoreTheRecordByteForByte) {
         "4k3/8/8/8/8/8/8/4K3N",  // a piece placed beyond h1
         "4k3/8/8/8/8/8/8/4K4",   // digits running past h1
         "4k3/8/8/8/8/8/8/4K3/99999999999999999n",
-        "P3k3/8/8/8/8/8/8/4K3 w - -",   // pawns on their own promotion row
+        "P3k3/8/8/8/8/8/8/4K3 w - -",  // pawns on their own promotion row
+        "4k3/8/8/8/8/8/8/4K2P w - -",  // and on their own first row
+        "p3k3/8/8/8/8/8/8/4K3 b - -",
+        "p3k3/8/8/8/8/8/8/P3K3 w - -",
         "4k3/8/8/8/8/8/8/4K3\tw - -",   // a tab is no separator
         "4k3/8/8/8/8/8/8/4K3 w - -\r",  // nor a carriage return
         "4k3/8/8/8/8/8/8/p3K3 b - -",

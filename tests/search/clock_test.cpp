@@ -5,13 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "book/store.h"
+#include "movegen/legal.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "search/alphabeta.h"
+#include "search/root.h"
 
 namespace {
 
 int64_t fakeSeconds;
 int64_t fakeClock() { return fakeSeconds; }
+int64_t fakeMillis;
+int64_t fakeSteadyClock() { return fakeMillis; }
 
 class SearchClock : public ::testing::Test {
 protected:
@@ -19,16 +25,21 @@ protected:
         savedBudget = timeBudget;
         savedExtension = budgetExtension;
         clockSource = fakeClock;
+        steadyClockSource = fakeSteadyClock;
         fakeSeconds = 1700000000;  // seconds x 100 needs more than 32 bits
+        fakeMillis = 5000;
         timeBudget = 750;
         budgetExtension = 2250;
         startSearchClock();
     }
     void TearDown() override {
         clockSource = systemClockSeconds;
+        steadyClockSource = steadyClockMillis;
         timeBudget = savedBudget;
         budgetExtension = savedExtension;
+        clockLimit = NO_CLOCK_LIMIT;
         terminationRequested = 0;
+        thinkingOutput = 1;
         startSearchClock();
         searchPly = 0;
     }
@@ -123,6 +134,78 @@ TEST_F(SearchClock, TerminationRequestStopsAtTheNextReading) {
     for (int i = 1; i < 4096; ++i) ASSERT_EQ(pollClock(), 0);
     EXPECT_EQ(pollClock(), 1);
     EXPECT_EQ(stopSearch, 1);
+}
+
+// The calendar clock may not have moved on at all when the limit of the steady clock is reached.
+TEST_F(SearchClock, ClockLimitStopsWithinTheBudgetAndTheExtension) {
+    reportDepths(50, 10);  // unsteady: the budget alone would still be extended
+    timeBudget = 0;
+    clockLimit = 900;
+    fakeMillis += 899;
+    EXPECT_EQ(pollToNextReading(), 0);
+    EXPECT_EQ(clockLimitPassed(), 0);
+    fakeMillis += 1;
+    EXPECT_EQ(clockLimitPassed(), 1);
+    EXPECT_EQ(pollToNextReading(), 1);
+    EXPECT_EQ(clockNow, clockStart);
+    EXPECT_EQ(budgetExtended, 0);
+}
+
+TEST_F(SearchClock, WithoutClockLimitOnlyTheBudgetCounts) {
+    reportDepths(10, 10);
+    fakeMillis += 1000000;
+    EXPECT_EQ(clockLimitPassed(), 0);
+    fakeSeconds += 7;
+    EXPECT_EQ(pollToNextReading(), 0);
+    fakeSeconds += 1;
+    EXPECT_EQ(pollToNextReading(), 1);
+}
+
+TEST_F(SearchClock, ClockLimitCountsFromTheStartOfTheSearch) {
+    clockLimit = 900;
+    fakeMillis += 5000;  // time spent between two searches
+    startSearchClock();
+    EXPECT_EQ(steadyStart, fakeMillis);
+    fakeMillis += 899;
+    EXPECT_EQ(clockLimitPassed(), 0);
+}
+
+// A limit that has passed: the first clock test inside the first iteration stops it, and the root plays
+// the best move it has; a first iteration too small to reach a clock test is the last one.
+TEST_F(SearchClock, PassedClockLimitStillGivesALegalMove) {
+    const struct {
+        const char* fen;
+        int stoppedInside;
+    } cases[] = {
+        {"rnbqkbnr/8/8/pppppppp/PPPPPPPP/8/8/RNBQKBNR w KQkq -", 1},  // depth 2 takes some 90000 nodes
+        {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", 0},  // under 4096
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        storeClear();
+        thinkingOutput = 0;
+        timeBudget = INT32_MAX;
+        budgetExtension = 0;
+        clockLimit = 0;
+        SearchResult result;
+        ASSERT_EQ(think(&result), 1);
+        EXPECT_EQ(rootDepth, 2);
+        EXPECT_EQ(stopSearch, c.stoppedInside);
+        if (c.stoppedInside) {
+            EXPECT_GE(nodeCount, CLOCK_POLL_MASK + 1);  // the nodes that unwind after the stop count too
+            EXPECT_LT(nodeCount, 2 * (CLOCK_POLL_MASK + 1));
+        } else {
+            EXPECT_LT(nodeCount, CLOCK_POLL_MASK + 1);
+        }
+        ASSERT_EQ(generateLegalMoves(), 1);
+        int legal = 0;
+        for (int i = moveStart[0]; i < moveStart[1]; ++i) legal += moveList[i] == result.move;
+        EXPECT_EQ(legal, 1);
+        EXPECT_EQ(searchPly, 0);
+        EXPECT_EQ(positionIsConsistent(), 1);
+    }
+    storeClear();
 }
 
 TEST_F(SearchClock, SteadinessNeedsDepthAboveSixAndAFallOfAtMost30) {

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +80,22 @@ void joinInstanceOf(pid_t other) {
     }
 }
 
+// Remounts dir read-only in a mount namespace of the child's own; needs the capability that the user
+// namespace of isolateInstance grants where the process does not have it already.
+bool makeReadOnly(const char* dir) {
+    struct statvfs fs;
+    if (statvfs(dir, &fs) != 0) return false;
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;  // nothing leaks out
+    if (mount(dir, dir, nullptr, MS_BIND, nullptr) != 0) return false;
+    // A user namespace may not clear the flags the mount already has, so they are kept.
+    unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+    if (fs.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+    if (fs.f_flag & ST_NODEV) flags |= MS_NODEV;
+    if (fs.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+    return mount(nullptr, dir, nullptr, flags, nullptr) == 0;
+}
+
 pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int inFd,
                   const std::string& outPath, const std::string& errPath) {
     std::vector<std::string> words = splitWords(TAVRIK_EMULATOR);
@@ -87,6 +105,8 @@ pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int i
         words.push_back("-0");
         words.push_back(options.invocationPath);
     }
+    bool throughPath = !options.searchPath.empty() && words.empty();
+    if (throughPath) program = options.invocationPath;
     words.push_back(binary);
     if (!options.invocationPath.empty() && words.size() == 1) words[0] = options.invocationPath;
     std::vector<char*> argv;
@@ -112,7 +132,17 @@ pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int i
         dup2(inFd, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execv(program.c_str(), argv.data());
+        // After the output files are open: they may lie in the directory made read-only.
+        if (!options.readOnlyDirectory.empty() && !makeReadOnly(options.readOnlyDirectory.c_str()))
+            _exit(READ_ONLY_UNAVAILABLE);
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(127);
+        if (throughPath) {
+            // Not async-signal-safe, but the tests run no other thread that could hold a lock it takes.
+            setenv("PATH", options.searchPath.c_str(), 1);
+            execvp(program.c_str(), argv.data());
+        } else {
+            execv(program.c_str(), argv.data());
+        }
         _exit(127);
     }
     return pid;
@@ -248,7 +278,8 @@ EngineRun EngineDir::run(const std::string& input, const EngineOptions& options)
         in << input;
     }
     int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    pid_t pid = spawnEngine(binary(), options, in, outPath, errPath);
+    pid_t pid =
+        spawnEngine(options.binary.empty() ? binary() : options.binary, options, in, outPath, errPath);
     close(in);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -276,7 +307,8 @@ std::unique_ptr<EngineProcess> EngineDir::start(const EngineOptions& options) co
     std::string stem(name.data());
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = spawnEngine(binary(), options, fds[0], stem + ".out", stem + ".err");
+    std::string program = options.binary.empty() ? binary() : options.binary;
+    pid_t pid = spawnEngine(program, options, fds[0], stem + ".out", stem + ".err");
     close(fds[0]);
     unlink(stem.c_str());
     return std::make_unique<EngineProcess>(pid, fds[1], stem + ".out", stem + ".err");

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+constexpr int READ_ONLY_UNAVAILABLE = 125;
+
 struct EngineRun {
     std::string out;
     std::string err;
@@ -25,6 +27,15 @@ struct EngineOptions {
     std::string invocationPath;                     // the engine's argv[0]; empty: the binary's path
     const EngineProcess* sameInstanceAs = nullptr;  // share the instance namespace of a running engine
     long addressSpaceLimit = 0;                     // bytes of address space the engine may map; 0: no limit
+    std::string workingDirectory;                   // empty: the test's own
+    // The PATH through which a bare invocationPath is found, as a shell would start the engine; under an
+    // emulator the binary is handed over with that invocation path instead.
+    std::string searchPath;
+    std::string binary;  // the program to run; empty: the copy in the EngineDir
+    // Runs the engine with this directory made read-only (a read-only bind mount in a mount namespace of
+    // its own); where the system does not allow that, the engine is not started and the status is
+    // READ_ONLY_UNAVAILABLE.
+    std::string readOnlyDirectory;
 };
 
 // An engine started in the background, with its standard input on a pipe that stays open until
