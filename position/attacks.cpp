@@ -5,7 +5,7 @@
 
 #include "position/sliders.h"
 
-#if defined(__BMI2__) && defined(__x86_64__)
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
 namespace sliders_detail {
 
 constexpr int PEXT_RAYS[2][4] = {{RAY_S, RAY_E, RAY_N, RAY_W}, {RAY_SE, RAY_SW, RAY_NW, RAY_NE}};

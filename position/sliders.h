@@ -9,7 +9,7 @@
 
 #include "position/types.h"
 
-#if defined(__BMI2__) && defined(__x86_64__)
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
 #include <immintrin.h>
 #endif
 
@@ -90,10 +90,11 @@ inline Bitboard rayAttacks(int sq, Bitboard occupied) {
     return ray ^ attackTables.ray[d][first];
 }
 
-#if defined(__BMI2__) && defined(__x86_64__)
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
 // With the bit-extract instruction a slider's attack set is one table entry: the occupied squares of the
 // slider's rays (without the edge squares, which never block anything behind them) are packed into an index.
-// The tables are built at compile time in position/attacks.cpp and give exactly the rays' answers.
+// The tables are built at compile time in position/attacks.cpp and give exactly the rays' answers (with GCC:
+// clang's constant evaluator stops long before the rook's table is complete).
 constexpr int PEXT_ROOK = 0;
 constexpr int PEXT_BISHOP = 1;
 struct PextSquare {
@@ -113,7 +114,7 @@ inline Bitboard pextAttacks(int kind, int sq, Bitboard occupied) {
 
 }  // namespace sliders_detail
 
-#if defined(__BMI2__) && defined(__x86_64__)
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
 inline Bitboard bishopAttacks(int sq, Bitboard occupied) {
     return sliders_detail::pextAttacks(sliders_detail::PEXT_BISHOP, sq, occupied);
 }
