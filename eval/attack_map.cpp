@@ -1,73 +1,113 @@
 #include "eval/attack_map.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "eval/color_pass.h"
 #include "eval/evaluate.h"
 #include "position/position.h"
+#include "position/sliders.h"
 #include "position/tables.h"
 
 int32_t attackMap[2][64];
-
-// The two forward diagonals of a pawn, as 0x88 steps.
-static constexpr int PAWN_CAPTURE_STEP[2][2] = {{-17, -15}, {15, 17}};
+Bitboard attackedSquares[2];
+Bitboard attackedBy[2][8];
+Bitboard sliderReach[64];
 
 constexpr int GATE_FREE_PAWNS = 3;           // fewer movable pawns than this: zugzwang is too likely
 constexpr double GATE_MATERIAL_SHARE = 0.3;  // each side needs more than this share of a full piece set
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_H = FILE_A << 7;
 
 static bool isSlider(int type) { return type >= BISHOP && type <= QUEEN; }
 
-static void markSquare(int color, int x, int32_t flag) {
-    int32_t& entry = attackMap[color][from0x88(x)];
-    entry = (entry + 1) | flag;
+// One more attack on every square of targets, by a piece with this flag. Only the final entries matter,
+// so the squares may be marked in any order.
+static void markSquares(int32_t* entries, Bitboard targets, int32_t flag) {
+    forEachSquare(targets, [entries, flag](int sq) { entries[sq] = (entries[sq] + 1) | flag; });
 }
 
-// Rays stop at the first piece, except behind an own slider that moves along the same line: the squares
-// beyond it get the count of the piece behind (an x-ray), but not its flag.
-static void markSliderRays(int color, int type, int sq) {
-    int x0 = to0x88(sq);
-    int32_t flag = attackFlag[type];
-    for (int i = 0; i < directionCount[type]; i++) {
-        int step = stepOffset[directionFirst[type] + i];
-        for (int x = x0 + step; isOnBoard0x88(x); x += step) {
-            markSquare(color, x, flag);
-            int front = from0x88(x);
-            int frontType = position.board[front];
-            if (frontType == EMPTY) continue;
-            if (position.colorAt[front] == color && isSlider(frontType) &&
-                (attackMask[attackIndex(front, sq)] & (1 << frontType))) {
-                for (int z = x + step; isOnBoard0x88(z); z += step) {
-                    attackMap[color][from0x88(z)] += 1;
-                    if (position.board[from0x88(z)] != EMPTY) break;
-                }
-            }
-            break;
-        }
+// The x-rays of the slider on sq through the own sliders in fronts, which stand first on its lines and
+// move along them: the squares beyond each front piece up to and including the next occupied one get
+// the count of the piece behind but not its flag. Returns the squares counted.
+static Bitboard markXRays(int32_t* entries, int sq, Bitboard fronts, Bitboard occupied, bool diagonal) {
+    Bitboard counted = 0;
+    while (fronts) {
+        int front = popSquare(fronts);
+        Bitboard reach = diagonal ? bishopAttacks(front, occupied) : rookAttacks(front, occupied);
+        Bitboard beyond = reach & lineThrough(sq, front) & ~(squaresBetween(sq, front) | squareBit(sq));
+        counted |= beyond;
+        forEachSquare(beyond, [entries](int target) { entries[target] += 1; });
     }
+    return counted;
 }
+
+// Clears the map in pieces of this many entries. A single clear of the whole map becomes a string
+// instruction that costs more than the rest of the build on 64-bit targets, while pieces of 64 bytes
+// become plain vector stores; 32-bit x86 has no vector stores in its baseline and keeps the one clear.
+#if UINTPTR_MAX > 0xffffffffu
+constexpr int CLEAR_PIECE = 16;
+#else
+constexpr int CLEAR_PIECE = 128;
+#endif
 
 void buildAttackMaps() {
-    std::memset(attackMap, 0, sizeof attackMap);
+    for (int i = 0; i < 2 * 64; i += CLEAR_PIECE) {
+        std::memset(&attackMap[0][0] + i, 0, CLEAR_PIECE * sizeof attackMap[0][0]);
+    }
+    const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
     for (int color = WHITE; color <= BLACK; color++) {
-        for (int slot = position.slotFirst[color]; slot <= position.slotLast[color]; slot++) {
-            int sq = position.slotSquare[slot];
-            if (sq == -1) continue;
-            int type = position.board[sq];
-            int x0 = to0x88(sq);
-            if (type == PAWN) {
-                for (int step : PAWN_CAPTURE_STEP[color]) {
-                    if (isOnBoard0x88(x0 + step)) markSquare(color, x0 + step, ATTACK_PAWN);
-                }
-            } else if (type == KNIGHT || type == KING) {
-                for (int i = 0; i < directionCount[type]; i++) {
-                    int x = x0 + stepOffset[directionFirst[type] + i];
-                    if (isOnBoard0x88(x)) markSquare(color, x, attackFlag[type]);
-                }
-            } else {
-                markSliderRays(color, type, sq);
-            }
+        int32_t* entries = attackMap[color];
+        Bitboard* by = attackedBy[color];
+        const Bitboard own = position.occupied[color];
+        const Bitboard pawns = position.pawns[color];
+        Bitboard towardsA = color == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A) << 7;
+        Bitboard towardsH = color == WHITE ? (pawns & ~FILE_H) >> 7 : (pawns & ~FILE_H) << 9;
+        // The pawns come first, onto the cleared entries: one or two attacks, written without reading.
+        forEachSquare(towardsA ^ towardsH, [entries](int sq) { entries[sq] = ATTACK_PAWN | 1; });
+        forEachSquare(towardsA & towardsH, [entries](int sq) { entries[sq] = ATTACK_PAWN | 2; });
+        by[PAWN] = towardsA | towardsH;
+
+        Bitboard reached = 0;
+        for (Bitboard knights = position.pieces[KNIGHT] & own; knights;) {
+            Bitboard targets = knightAttacks(popSquare(knights));
+            markSquares(entries, targets, ATTACK_KNIGHT);
+            reached |= targets;
         }
+        by[KNIGHT] = reached;
+        by[KING] = kingAttacks(position.kingSquare[color]);
+        markSquares(entries, by[KING], ATTACK_KING);
+
+        // An x-ray passes an own slider only along a line that the front piece moves on itself.
+        const Bitboard diagonalMovers = (position.pieces[BISHOP] | position.pieces[QUEEN]) & own;
+        const Bitboard straightMovers = (position.pieces[ROOK] | position.pieces[QUEEN]) & own;
+        Bitboard xrayed = 0;
+        for (int type = BISHOP; type <= QUEEN; type++) {
+            reached = 0;
+            for (Bitboard sliders = position.pieces[type] & own; sliders;) {
+                int sq = popSquare(sliders);
+                Bitboard targets = 0;
+                if (type != ROOK) {
+                    Bitboard diagonal = bishopAttacks(sq, occupied);
+                    targets = diagonal;
+                    if (diagonal & diagonalMovers)
+                        xrayed |= markXRays(entries, sq, diagonal & diagonalMovers, occupied, true);
+                }
+                if (type != BISHOP) {
+                    Bitboard straight = rookAttacks(sq, occupied);
+                    targets |= straight;
+                    if (straight & straightMovers)
+                        xrayed |= markXRays(entries, sq, straight & straightMovers, occupied, false);
+                }
+                markSquares(entries, targets, attackFlag[type]);
+                sliderReach[sq] = targets;
+                reached |= targets;
+            }
+            by[type] = reached;
+        }
+        attackedSquares[color] =
+            by[PAWN] | by[KNIGHT] | by[BISHOP] | by[ROOK] | by[QUEEN] | by[KING] | xrayed;
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "position/types.h"
 
 constexpr int32_t ATTACK_COUNT = 0xf;
 constexpr int32_t ATTACK_PAWN = 0x4000;
@@ -14,7 +17,59 @@ inline constexpr int32_t attackFlag[8] = {0,           ATTACK_PAWN,  ATTACK_KNIG
 
 // Per colour and square: the number of attacks (x-rays included) and a flag per direct attacker type.
 extern int32_t attackMap[2][64];
+// The same facts as square sets, for terms that ask about many squares at once: the squares whose
+// attackMap entry is not 0, and per type the squares that a piece of that type attacks directly (the
+// squares whose entry has that type's flag). Built together with attackMap.
+extern Bitboard attackedSquares[2];
+extern Bitboard attackedBy[2][8];
+// By square: the squares that the bishop, rook or queen standing there attacks directly. Valid for the
+// squares of the sliders once buildAttackMaps has run for the position; other entries are left over.
+extern Bitboard sliderReach[64];
 
+// The vocabulary's countSquares and lowestSquare become library calls on targets without bit-count and
+// 64-bit bit-scan instructions (the x86-64 baseline, i386, armhf). The evaluation counts and scans at
+// every node, so it uses these forms, which compile to a few plain instructions everywhere.
+inline int squaresIn(Bitboard b) {
+#if UINTPTR_MAX > 0xffffffffu
+    b = b - ((b >> 1) & 0x5555555555555555ull);
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((b * 0x0101010101010101ull) >> 56);
+#else
+    uint32_t low = static_cast<uint32_t>(b);
+    uint32_t high = static_cast<uint32_t>(b >> 32);
+    low = low - ((low >> 1) & 0x55555555u);
+    high = high - ((high >> 1) & 0x55555555u);
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    uint32_t bytes = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
+    return static_cast<int>((bytes * 0x01010101u) >> 24);
+#endif
+}
+inline int popSquare(Bitboard& b) {
+#if UINTPTR_MAX > 0xffffffffu
+    int sq = std::countr_zero(b);
+#else
+    uint32_t low = static_cast<uint32_t>(b);
+    int sq = low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
+#endif
+    b &= b - 1;
+    return sq;
+}
+// Calls visit(sq) for every square of b, the lowest first. A 32-bit target walks the two halves of the
+// set one after the other, so that every step is an operation of its own width.
+template <typename Visit>
+inline void forEachSquare(Bitboard b, Visit visit) {
+#if UINTPTR_MAX > 0xffffffffu
+    for (; b; b &= b - 1) visit(std::countr_zero(b));
+#else
+    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) visit(std::countr_zero(low));
+    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
+        visit(32 + std::countr_zero(high));
+#endif
+}
+
+// Fills attackMap, attackedSquares, attackedBy and sliderReach from the current position.
 void buildAttackMaps();
 // 1 when null-move pruning may be used in this search: sliders on both sides, free pawns, material.
 int computeNullMoveGate();

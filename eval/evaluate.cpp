@@ -46,22 +46,53 @@ int phaseMaterial(int color) {
     return r < PHASE_FULL ? r : PHASE_FULL;
 }
 
-static void setPhaseFactors(ColorPass& pass) {
-    const int32_t* count = position.pieceCount[pass.xside];
+// The phase factors drawn from one colour's knights, bishops, rooks and queens, with the counts they
+// were computed from. They change only when such a piece is captured or promoted, so each colour keeps
+// its last set; the values are those of a fresh computation, bit for bit.
+struct PhaseFactors {
+    int32_t counts;  // -1: not computed yet
+    double minorFactor;
+    double materialPhase;
+    double rook7thBonus;
+    double passedScale;
+    double advanceScale;
+    double tropismScale;
+};
+static PhaseFactors lastPhaseFactors[2] = {{-1, 0, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0, 0}};
+
+static void computePhaseFactors(int color, PhaseFactors& factors) {
+    const int32_t* count = position.pieceCount[color];
     int minors = count[KNIGHT] + count[BISHOP];
     if (minors <= 1) {
-        pass.minorFactor = 1;
+        factors.minorFactor = 1;
     } else {
         int m = 3 * count[KNIGHT] + 4 * count[BISHOP];
         if (minors == 2) m -= 2;
         if (m > MINOR_FACTOR_CAP) m = MINOR_FACTOR_CAP;
-        pass.minorFactor = roundToDouble(1 - EvalReal(m) / MINOR_FACTOR_CAP);
+        factors.minorFactor = roundToDouble(1 - EvalReal(m) / MINOR_FACTOR_CAP);
     }
-    pass.materialPhase = roundToDouble(EvalReal(phaseMaterial(pass.xside)) / PHASE_FULL);
-    pass.rook7thBonus = roundToDouble(12 * EvalReal(pass.minorFactor) + 8);
-    pass.passedScale = roundToDouble(0.8 + 0.5 * (1 - EvalReal(pass.materialPhase)));
-    pass.advanceScale = roundToDouble(0.5 - EvalReal(pass.materialPhase));
-    pass.tropismScale = roundToDouble(0.8 + 0.4 * EvalReal(pass.minorFactor));
+    factors.materialPhase = roundToDouble(EvalReal(phaseMaterial(color)) / PHASE_FULL);
+    factors.rook7thBonus = roundToDouble(12 * EvalReal(factors.minorFactor) + 8);
+    factors.passedScale = roundToDouble(0.8 + 0.5 * (1 - EvalReal(factors.materialPhase)));
+    factors.advanceScale = roundToDouble(0.5 - EvalReal(factors.materialPhase));
+    factors.tropismScale = roundToDouble(0.8 + 0.4 * EvalReal(factors.minorFactor));
+}
+
+static void setPhaseFactors(ColorPass& pass) {
+    const int32_t* count = position.pieceCount[pass.xside];
+    // Each count is below 16, as a colour has 16 pieces at most.
+    int32_t counts = count[KNIGHT] | count[BISHOP] << 4 | count[ROOK] << 8 | count[QUEEN] << 12;
+    PhaseFactors& factors = lastPhaseFactors[pass.xside];
+    if (factors.counts != counts) {
+        computePhaseFactors(pass.xside, factors);
+        factors.counts = counts;
+    }
+    pass.minorFactor = factors.minorFactor;
+    pass.materialPhase = factors.materialPhase;
+    pass.rook7thBonus = factors.rook7thBonus;
+    pass.passedScale = factors.passedScale;
+    pass.advanceScale = factors.advanceScale;
+    pass.tropismScale = factors.tropismScale;
 }
 
 void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
@@ -72,21 +103,60 @@ void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
     setPhaseFactors(pass);
 }
 
+// The common term of a piece of each type, by five facts about its two attack entries, worked out once
+// from the rule above so that the term reads one entry and takes no branch on entries that follow no
+// pattern the processor could learn. An index holds bit 0 (no defender), 1 (a good defender), 2 (an
+// attacker), 3 (a lower attacker) and 4 (a pawn among the defenders).
+struct CommonOutcome {
+    int32_t delta;        // added to acc, penalty for being en prise included
+    int32_t countFactor;  // the attack count is subtracted this many times
+    int32_t hanging;      // 1 when the piece is en prise
+};
+constexpr int COMMON_UNDEFENDED = 1, COMMON_GOOD = 2, COMMON_ATTACKED = 4, COMMON_LOWER = 8, COMMON_PAWN = 16;
+
+struct CommonOutcomes {
+    CommonOutcome entry[8][32];
+};
+static constexpr CommonOutcomes buildCommonOutcomes() {
+    CommonOutcomes table{};
+    for (int type = PAWN; type <= KING; type++) {
+        for (int index = 0; index < 32; index++) {
+            CommonOutcome& o = table.entry[type][index];
+            bool undefended = index & COMMON_UNDEFENDED;
+            o.delta = undefended ? -1 : (index & COMMON_GOOD) ? 1 : 0;
+            if (!(index & COMMON_ATTACKED)) continue;
+            o.countFactor = 1;
+            if (undefended || (index & COMMON_LOWER)) {
+                o.delta -= HANGING_PENALTY[type];
+                o.hanging = 1;
+            } else if (type == PAWN && !(index & COMMON_PAWN)) {
+                o.countFactor = 3;
+            }
+        }
+    }
+    return table;
+}
+static constexpr CommonOutcomes COMMON_OUTCOMES = buildCommonOutcomes();
+
+// 1 when x is not 0, for the values of an attack entry (below 0x8000), in arithmetic: a comparison here
+// would be compiled into a branch.
+static inline int isSet(int32_t x) { return (x + 0x7fff) >> 15; }
+
+static inline void addCommonTermInline(ColorPass& pass, int type, int32_t def, int32_t att) {
+    if (att == 0) {  // most pieces: only the defence counts
+        pass.acc += ((def & GOOD_DEFENDERS[type]) != 0) - (def == 0);
+        return;
+    }
+    int index = (isSet(def) ^ 1) | isSet(def & GOOD_DEFENDERS[type]) << 1 | isSet(att) << 2 |
+                isSet(att & LOWER_ATTACKERS[type]) << 3 | ((def & ATTACK_PAWN) >> 10);
+    const CommonOutcome& o = COMMON_OUTCOMES.entry[type][index];
+    pass.hangingCount += o.hanging;
+    pass.acc += o.delta - o.countFactor * (att & ATTACK_COUNT) -
+                (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
+}
+
 void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) {
-    if (def == 0) {
-        pass.acc -= 1;
-    } else if (def & GOOD_DEFENDERS[type]) {
-        pass.acc += 1;
-    }
-    if (att == 0) return;
-    pass.acc -= att & ATTACK_COUNT;
-    if (def == 0 || (att & LOWER_ATTACKERS[type])) {
-        pass.acc -= HANGING_PENALTY[type];
-        pass.hangingCount++;
-        if (pass.hangingCount == 2) pass.acc -= SECOND_HANGING_PENALTY;
-    } else if (type == PAWN && !(def & ATTACK_PAWN)) {
-        pass.acc -= 2 * (att & ATTACK_COUNT);
-    }
+    addCommonTermInline(pass, type, def, att);
 }
 
 void finishColorPass(ColorPass& pass) {
@@ -110,7 +180,7 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
         if (sq == -1) continue;
         int type = position.board[sq];
         int32_t def = own[sq];
-        addCommonTerm(pass, type, def, enemy[sq]);
+        addCommonTermInline(pass, type, def, enemy[sq]);
         switch (type) {
             case PAWN:
                 addPawnTerm(pass, sq, def);

@@ -4,6 +4,7 @@
 #include "eval/pst.h"
 #include "position/attacks.h"
 #include "position/position.h"
+#include "position/sliders.h"
 #include "position/tables.h"
 
 static constexpr int32_t KING_FILE_BONUS[8] = {0, 0, 3, 4, 4, 3, 0, 0};
@@ -48,41 +49,23 @@ static bool isCastlingSideOpen(int side, int rookHome, int right) {
            position.colorAt[rookHome] == side && (position.castling & right);
 }
 
-// Enemy pressure on the lines through the king: squares next to or in line with it that enemy pieces of
-// the line's kinds attack.
+// Enemy pressure on the lines through the king: squares next to or in line with it, up to the first
+// piece, that enemy pieces of the line's kinds attack (the flags do not say along which line).
 static int countThreats(int side, int ks) {
     int xside = side ^ 1;
-    const int32_t* count = position.pieceCount[xside];
-    const int32_t* enemy = attackMap[xside];
+    const Bitboard* by = attackedBy[xside];
+    const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
+    const Bitboard notEnemy = ~position.occupied[xside];
     int threats = 0;
-    struct LineKind {
-        int first;
-        int32_t flag;
-        bool present;
-    };
-    const LineKind kinds[2] = {{directionFirst[BISHOP], ATTACK_BISHOP, count[BISHOP] > 0 || count[QUEEN] > 0},
-                               {directionFirst[ROOK], ATTACK_ROOK, count[ROOK] > 0 || count[QUEEN] > 0}};
-    for (const LineKind& kind : kinds) {
-        if (!kind.present) continue;
-        for (int i = kind.first; i < kind.first + 4; i++) {
-            int step = stepOffset[i];
-            for (int x = to0x88(ks) + step; isOnBoard0x88(x); x += step) {
-                int t = from0x88(x);
-                if (position.colorAt[t] != xside) {
-                    threats += ((enemy[t] & kind.flag) != 0) + ((enemy[t] & ATTACK_QUEEN) != 0);
-                }
-                if (position.board[t] != EMPTY) break;
-            }
-        }
+    if (by[BISHOP] | by[QUEEN]) {
+        Bitboard lines = bishopAttacks(ks, occupied) & notEnemy;
+        threats += squaresIn(lines & by[BISHOP]) + squaresIn(lines & by[QUEEN]);
     }
-    if (count[KNIGHT] > 0) {
-        for (int i = directionFirst[KNIGHT]; i < directionFirst[KNIGHT] + directionCount[KNIGHT]; i++) {
-            int x = to0x88(ks) + stepOffset[i];
-            if (!isOnBoard0x88(x)) continue;
-            int t = from0x88(x);
-            if (position.colorAt[t] != xside && (enemy[t] & ATTACK_KNIGHT)) threats++;
-        }
+    if (by[ROOK] | by[QUEEN]) {
+        Bitboard lines = rookAttacks(ks, occupied) & notEnemy;
+        threats += squaresIn(lines & by[ROOK]) + squaresIn(lines & by[QUEEN]);
     }
+    threats += squaresIn(knightAttacks(ks) & notEnemy & by[KNIGHT]);
     return threats;
 }
 
@@ -123,11 +106,8 @@ int kingSafety(int side) {
     bool bare = position.material[side] == KING_VALUE;
     int threats = bare ? 0 : countThreats(side, ks);
 
-    int escapes = 0;
-    Bitboard free = kingMask[ks] & ~(position.occupied[WHITE] | position.occupied[BLACK]);
-    while (free) {
-        if (attackMap[xside][popLowestSquare(free)] == 0) escapes++;
-    }
+    int escapes = squaresIn(kingMask[ks] &
+                            ~(position.occupied[WHITE] | position.occupied[BLACK] | attackedSquares[xside]));
     int v;
     if (escapes == 0) {
         v = threats > 0 ? -8 : -4;

@@ -33,12 +33,15 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stop
     int side = pass.side;
     int xside = pass.xside;
     int file = squareFile(sq);
-    int push = pawnPush[side];
     // bit 0: the path is attacked; bit 1: an enemy piece stands on it.
-    int32_t bits = 0;
-    for (int t = sq + push; t >= 0 && t < 64; t += push) {
-        if (attackMap[xside][t] & ATTACK_COUNT) bits |= 1;
-        if (position.colorAt[t] == xside) bits |= 2;
+    const Bitboard path = frontFileMask[side][sq];
+    int32_t bits = (path & position.occupied[xside]) ? 2 : 0;
+    // A count field that wrapped round leaves an entry that is not 0 with a count of 0.
+    for (Bitboard attacked = path & attackedSquares[xside]; attacked;) {
+        if (attackMap[xside][popSquare(attacked)] & ATTACK_COUNT) {
+            bits |= 1;
+            break;
+        }
     }
     int32_t x = PASSED_BONUS[side][squareRow(sq)];
     pass.acc = static_cast<int32_t>(((EvalReal(x) * pass.passedScale) + PASSED_BASE) + pass.acc - bits);

@@ -3,6 +3,7 @@
 #include "eval/attack_map.h"
 #include "position/attacks.h"
 #include "position/position.h"
+#include "position/sliders.h"
 #include "position/tables.h"
 
 static constexpr int32_t ROOK_FILE_BONUS[8] = {1, 1, 2, 3, 3, 2, 1, 1};
@@ -23,30 +24,26 @@ constexpr int TROPISM_RANGE = 14;  // the largest Manhattan distance on the boar
 
 int sliderScan(int side, int type, int sq) {
     int xside = side ^ 1;
-    int mobility = 0;
+    const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
+    const Bitboard reach = sliderReach[sq];
+    int mobility = squaresIn(reach & ~occupied);
     int xray = 0;
-    for (int i = 0; i < directionCount[type]; i++) {
-        int step = stepOffset[directionFirst[type] + i];
-        int x = to0x88(sq) + step;
-        while (isOnBoard0x88(x) && position.board[from0x88(x)] == EMPTY) {
-            mobility++;
-            x += step;
-        }
-        if (!isOnBoard0x88(x)) continue;
-        int front = from0x88(x);
-        if (position.board[front] == PAWN || position.board[front] == KING) continue;
-        do {
-            x += step;
-        } while (isOnBoard0x88(x) && position.board[from0x88(x)] == EMPTY);
-        if (!isOnBoard0x88(x)) continue;
-        int behind = from0x88(x);
-        if (position.colorAt[behind] != xside) continue;
-        int behindType = position.board[behind];
-        if (pieceWeight[behindType] > pieceWeight[type] || attackMap[xside][behind] == 0) {
-            if (position.colorAt[front] == side) {
-                xray += behindType == KING ? 8 : 4;  // a discovered attack waits behind an own piece
-            } else {
-                xray += behindType == KING ? 8 : 6;  // a pin
+    // The first piece on a line, unless a pawn or a king, may hide a heavier or undefended enemy piece.
+    Bitboard fronts = reach & occupied & ~(position.pieces[PAWN] | position.pieces[KING]);
+    if (fronts) {
+        Bitboard through = occupied ^ fronts;
+        Bitboard beyond = type == BISHOP ? bishopAttacks(sq, through)
+                          : type == ROOK ? rookAttacks(sq, through)
+                                         : queenAttacks(sq, through);
+        for (Bitboard targets = beyond & ~reach & position.occupied[xside]; targets;) {
+            int behind = popSquare(targets);
+            int behindType = position.board[behind];
+            if (pieceWeight[behindType] > pieceWeight[type] || attackMap[xside][behind] == 0) {
+                if (squaresBetween(sq, behind) & position.occupied[side]) {
+                    xray += behindType == KING ? 8 : 4;  // a discovered attack waits behind an own piece
+                } else {
+                    xray += behindType == KING ? 8 : 6;  // a pin
+                }
             }
         }
     }

@@ -7,7 +7,8 @@
 inline constexpr int32_t pieceWeight[8] = {0, 1, 3, 3, 5, 10, 20, 0};
 
 // Coarse mobility of a bishop, rook or queen of the colour on sq, plus a bonus for a pin or a discovered
-// attack on a heavier or undefended enemy piece behind the first piece on a line.
+// attack on a heavier or undefended enemy piece behind the first piece on a line. Expects buildAttackMaps
+// to have run for the position, with a piece of this type on sq.
 int sliderScan(int side, int type, int sq);
 // The terms of a knight, bishop, rook or queen on sq; def is the colour's attack entry there.
 void addKnightTerm(ColorPass& pass, int sq, int32_t def);

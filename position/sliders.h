@@ -80,13 +80,32 @@ constexpr AttackTables buildAttackTables() {
 
 inline constexpr AttackTables attackTables = buildAttackTables();
 
+// Bit scans of a non-empty set. On 32-bit targets a scan of a 64-bit value is a library call, while two
+// 32-bit scans compile to the instruction.
+inline int lowestBit(Bitboard b) {
+#if UINTPTR_MAX > 0xffffffffu
+    return std::countr_zero(b);
+#else
+    const uint32_t low = static_cast<uint32_t>(b);
+    return low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
+#endif
+}
+inline int highestBit(Bitboard b) {
+#if UINTPTR_MAX > 0xffffffffu
+    return 63 - std::countl_zero(b);
+#else
+    const uint32_t high = static_cast<uint32_t>(b >> 32);
+    return high ? 63 - std::countl_zero(high) : 31 - std::countl_zero(static_cast<uint32_t>(b));
+#endif
+}
+
 // The ray from sq in direction d up to and including its first occupied square.
 template <int d>
 inline Bitboard rayAttacks(int sq, Bitboard occupied) {
     const Bitboard ray = attackTables.ray[d][sq];
     const Bitboard blockers = ray & occupied;
     if (!blockers) return ray;
-    const int first = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    const int first = d < 4 ? lowestBit(blockers) : highestBit(blockers);
     return ray ^ attackTables.ray[d][first];
 }
 
