@@ -72,10 +72,18 @@ inline int to0x88(int sq) { return (sq >> 3) * 16 + (sq & 7); }
 inline int from0x88(int x) { return (x >> 4) * 8 + (x & 7); }
 inline bool isOnBoard0x88(int x) { return (x & 0x88) == 0; }
 
-// Lowest set square of a non-empty set; the hardware scan gives the same answer as the byte table.
-inline int lowestSquare(Bitboard b) { return std::countr_zero(b); }
+// Lowest set square of a non-empty set; the hardware scan gives the same answer as the byte table. On
+// 32-bit targets a scan of a 64-bit value is a library call, while two 32-bit scans are the instruction.
+inline int lowestSquare(Bitboard b) {
+    if constexpr (sizeof(void*) >= 8) {
+        return std::countr_zero(b);
+    } else {
+        const uint32_t low = static_cast<uint32_t>(b);
+        return low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
+    }
+}
 inline int popLowestSquare(Bitboard& b) {
-    int sq = std::countr_zero(b);
+    int sq = lowestSquare(b);
     b &= b - 1;
     return sq;
 }
