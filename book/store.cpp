@@ -17,6 +17,10 @@ struct StoreBlock {
 };
 static StoreBlock* storeBlocks;
 
+// One bit per bucket, set while the bucket may hold a record: the search asks for every deep node, and
+// this 8 KB map stays in the cache where the 512 KB of bucket heads would not.
+static uint64_t bucketInUse[STORE_BUCKETS / 64];
+
 static const char pieceLetters[2][8] = {{'.', 'P', 'N', 'B', 'R', 'Q', 'K', '.'},
                                         {'.', 'p', 'n', 'b', 'r', 'q', 'k', '.'}};
 
@@ -77,6 +81,8 @@ void positionKeyText(char* buffer) {
     *out = '\0';
 }
 
+static bool bucketMayHold(int bucket) { return (bucketInUse[bucket >> 6] >> (bucket & 63)) & 1; }
+
 StoredPosition* storeLookup() {
     char text[KEY_TEXT_SIZE];
     bool textBuilt = false;
@@ -92,6 +98,7 @@ StoredPosition* storeLookup() {
 }
 
 int storeProbe(int depth, int alpha, int beta, int* value) {
+    if (!bucketMayHold(bucketOf(position.key))) return 0;
     StoredPosition* r = storeLookup();
     if (r == nullptr) return 0;
     if (depth <= r->depth) {
@@ -117,6 +124,7 @@ void storeLink(StoredPosition* record) {
     int bucket = bucketOf(record->hashKey);
     record->next = storeBuckets[bucket];
     storeBuckets[bucket] = record;
+    bucketInUse[bucket >> 6] |= uint64_t{1} << (bucket & 63);
 }
 
 void storeSearchResult(int score, int depth) {
@@ -178,6 +186,7 @@ void storeClear() {
         }
         head = nullptr;
     }
+    for (uint64_t& word : bucketInUse) word = 0;
     while (storeBlocks != nullptr) {
         StoreBlock* next = storeBlocks->nextBlock;
         std::free(storeBlocks);

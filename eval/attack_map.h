@@ -46,6 +46,21 @@ inline int squaresIn(Bitboard b) {
     return static_cast<int>((bytes * 0x01010101u) >> 24);
 #endif
 }
+// The number of squares of b, but 3 for any set of three or more: the terms that count escape squares or
+// free squares of a ray only tell none, one, two and more apart, and this is cheaper than a full count.
+inline int squaresUpToThree(Bitboard b) {
+    int n = b != 0;
+    b &= b - 1;
+    n += b != 0;
+    b &= b - 1;
+    return n + (b != 0);
+}
+// The number of squares of a set that is usually empty or nearly so.
+inline int squaresInSparse(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
 inline int popSquare(Bitboard& b) {
 #if UINTPTR_MAX > 0xffffffffu
     int sq = std::countr_zero(b);

@@ -56,17 +56,24 @@ static int countThreats(int side, int ks) {
     const Bitboard* by = attackedBy[xside];
     const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
     const Bitboard notEnemy = ~position.occupied[xside];
-    int threats = 0;
+    Bitboard diagonalThreats = 0, diagonalQueenThreats = 0, straightThreats = 0, straightQueenThreats = 0;
     if (by[BISHOP] | by[QUEEN]) {
         Bitboard lines = bishopAttacks(ks, occupied) & notEnemy;
-        threats += squaresIn(lines & by[BISHOP]) + squaresIn(lines & by[QUEEN]);
+        diagonalThreats = lines & by[BISHOP];
+        diagonalQueenThreats = lines & by[QUEEN];
     }
     if (by[ROOK] | by[QUEEN]) {
         Bitboard lines = rookAttacks(ks, occupied) & notEnemy;
-        threats += squaresIn(lines & by[ROOK]) + squaresIn(lines & by[QUEEN]);
+        straightThreats = lines & by[ROOK];
+        straightQueenThreats = lines & by[QUEEN];
     }
-    threats += squaresIn(knightAttacks(ks) & notEnemy & by[KNIGHT]);
-    return threats;
+    Bitboard knightThreats = knightAttacks(ks) & notEnemy & by[KNIGHT];
+    // Most kings are under no such pressure at all.
+    if (!(diagonalThreats | diagonalQueenThreats | straightThreats | straightQueenThreats | knightThreats))
+        return 0;
+    return squaresInSparse(diagonalThreats) + squaresInSparse(diagonalQueenThreats) +
+           squaresInSparse(straightThreats) + squaresInSparse(straightQueenThreats) +
+           squaresInSparse(knightThreats);
 }
 
 // The lone king's value against what the opponent has left (its pawns do not count).
@@ -106,7 +113,7 @@ int kingSafety(int side) {
     bool bare = position.material[side] == KING_VALUE;
     int threats = bare ? 0 : countThreats(side, ks);
 
-    int escapes = squaresIn(kingMask[ks] &
+    int escapes = squaresUpToThree(kingMask[ks] &
                             ~(position.occupied[WHITE] | position.occupied[BLACK] | attackedSquares[xside]));
     int v;
     if (escapes == 0) {

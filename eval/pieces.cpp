@@ -22,19 +22,27 @@ constexpr int PAWNLESS_FILE_BONUS = 6;
 constexpr int SECOND_ROOK_7TH_BONUS = 4;
 constexpr int TROPISM_RANGE = 14;  // the largest Manhattan distance on the board
 
-int sliderScan(int side, int type, int sq) {
+// The scan with the piece type fixed at compile time, so that the terms of each type get their own copy
+// without a call or a choice of ray kind.
+template <int type>
+static inline int scanSlider(int side, int sq) {
     int xside = side ^ 1;
     const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
     const Bitboard reach = sliderReach[sq];
-    int mobility = squaresIn(reach & ~occupied);
+    int mobility = squaresUpToThree(reach & ~occupied);
     int xray = 0;
     // The first piece on a line, unless a pawn or a king, may hide a heavier or undefended enemy piece.
     Bitboard fronts = reach & occupied & ~(position.pieces[PAWN] | position.pieces[KING]);
     if (fronts) {
         Bitboard through = occupied ^ fronts;
-        Bitboard beyond = type == BISHOP ? bishopAttacks(sq, through)
-                          : type == ROOK ? rookAttacks(sq, through)
-                                         : queenAttacks(sq, through);
+        Bitboard beyond;
+        if constexpr (type == BISHOP) {
+            beyond = bishopAttacks(sq, through);
+        } else if constexpr (type == ROOK) {
+            beyond = rookAttacks(sq, through);
+        } else {
+            beyond = queenAttacks(sq, through);
+        }
         for (Bitboard targets = beyond & ~reach & position.occupied[xside]; targets;) {
             int behind = popSquare(targets);
             int behindType = position.board[behind];
@@ -51,6 +59,12 @@ int sliderScan(int side, int type, int sq) {
     return mobility <= 2 ? xray + 1 : xray + 3;
 }
 
+int sliderScan(int side, int type, int sq) {
+    if (type == BISHOP) return scanSlider<BISHOP>(side, sq);
+    if (type == ROOK) return scanSlider<ROOK>(side, sq);
+    return scanSlider<QUEEN>(side, sq);
+}
+
 void addKnightTerm(ColorPass& pass, int sq, int32_t def) {
     int file = squareFile(sq);
     if (def & ATTACK_KNIGHT) pass.acc += 1;
@@ -65,7 +79,7 @@ void addKnightTerm(ColorPass& pass, int sq, int32_t def) {
 void addBishopTerm(ColorPass& pass, int sq, int32_t def) {
     int side = pass.side;
     pass.acc += DIAGONAL_BONUS[sq];
-    pass.acc += sliderScan(side, BISHOP, sq);
+    pass.acc += scanSlider<BISHOP>(side, sq);
     if (position.pieceCount[side][BISHOP] >= 2) pass.acc += BISHOP_PAIR_BONUS;
     if ((def & ATTACK_PAWN) && position.pawnsOnFile[side][squareFile(sq)] == 0 &&
         position.pieceCount[side][ROOK] >= 1) {
@@ -78,7 +92,7 @@ void addRookTerm(ColorPass& pass, int sq, int32_t def) {
     int xside = pass.xside;
     int file = squareFile(sq);
     pass.acc += ROOK_FILE_BONUS[file];
-    pass.acc += sliderScan(side, ROOK, sq);
+    pass.acc += scanSlider<ROOK>(side, sq);
     if (!(frontFileMask[side][sq] & position.pawns[side])) {
         pass.acc += OPEN_FILE_BONUS;
         if (position.pawnsOnFile[side][file] == 0 && position.pawnsOnFile[xside][file] == 0) {
@@ -100,7 +114,7 @@ void addRookTerm(ColorPass& pass, int sq, int32_t def) {
 void addQueenTerm(ColorPass& pass, int sq, int32_t def) {
     int side = pass.side;
     int enemyKing = position.kingSquare[pass.xside];
-    pass.acc += sliderScan(side, QUEEN, sq);
+    pass.acc += scanSlider<QUEEN>(side, sq);
     if (def & ATTACK_ROOK) {
         pass.acc += 1;
         if (relativeRow(side, sq) == 6 && pass.rook7thCount > 0) pass.acc += 2;

@@ -7,9 +7,25 @@
 constexpr Bitboard ROW_7TH = 0x000000000000ff00ull;  // White pawns one step from promotion
 constexpr Bitboard ROW_2ND = 0x00ff000000000000ull;  // Black pawns one step from promotion
 
-// stepOffset ranges of the sliders: rook 0..3, bishop 4..7, queen 0..7.
-constexpr int firstStep[8] = {0, 0, 0, 4, 0, 0, 0, 0};
-constexpr int lastStep[8] = {0, 0, 0, 8, 4, 8, 0, 0};
+// The rook's rays in the order of the 0x88 steps 1, 16, -1, -16; the index after the captures or -1.
+static inline int writeRookCaptures(int index, int from, int type, Bitboard occupied, Bitboard enemies,
+                                    int enemyKing) {
+    index = writeRayCapture<RAY_OF_STEP_E>(index, from, type, occupied, enemies, enemyKing);
+    if (index >= 0) index = writeRayCapture<RAY_OF_STEP_S>(index, from, type, occupied, enemies, enemyKing);
+    if (index >= 0) index = writeRayCapture<RAY_OF_STEP_W>(index, from, type, occupied, enemies, enemyKing);
+    if (index >= 0) index = writeRayCapture<RAY_OF_STEP_N>(index, from, type, occupied, enemies, enemyKing);
+    return index;
+}
+
+// The bishop's rays in the order of the 0x88 steps 15, 17, -15, -17.
+static inline int writeBishopCaptures(int index, int from, int type, Bitboard occupied, Bitboard enemies,
+                                      int enemyKing) {
+    index = writeRayCapture<RAY_OF_STEP_SW>(index, from, type, occupied, enemies, enemyKing);
+    if (index >= 0) index = writeRayCapture<RAY_OF_STEP_SE>(index, from, type, occupied, enemies, enemyKing);
+    if (index >= 0) index = writeRayCapture<RAY_OF_STEP_NE>(index, from, type, occupied, enemies, enemyKing);
+    if (index >= 0) index = writeRayCapture<RAY_OF_STEP_NW>(index, from, type, occupied, enemies, enemyKing);
+    return index;
+}
 
 int generateCaptures() {
     const Position& pos = position;
@@ -18,7 +34,8 @@ int generateCaptures() {
     const int xside = pos.xside;
     const int enemyKing = pos.kingSquare[xside];
     const Bitboard enemies = pos.occupied[xside];
-    const Bitboard empty = ~(pos.occupied[WHITE] | pos.occupied[BLACK]);
+    const Bitboard occupied = pos.occupied[WHITE] | pos.occupied[BLACK];
+    const Bitboard empty = ~occupied;
 
     int index = writePawnCaptures(moveStart[ply]);
     if (index < 0) return reportKingCapture(ply);
@@ -45,17 +62,11 @@ int generateCaptures() {
             }
             continue;
         }
-        const int origin = to0x88(from);
-        for (int d = firstStep[type]; d < lastStep[type]; ++d) {
-            const int u = stepOffset[d];
-            int x = origin + u;
-            while (isOnBoard0x88(x) && pos.colorAt[from0x88(x)] == NO_COLOR) x += u;
-            if (!isOnBoard0x88(x)) continue;
-            const int to = from0x88(x);
-            if (pos.colorAt[to] != xside) continue;
-            if (to == enemyKing) return reportKingCapture(ply);
-            moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
-        }
+        // A queen takes the rook's steps first, then the bishop's.
+        if (type != BISHOP) index = writeRookCaptures(index, from, type, occupied, enemies, enemyKing);
+        if (index >= 0 && type != ROOK)
+            index = writeBishopCaptures(index, from, type, occupied, enemies, enemyKing);
+        if (index < 0) return reportKingCapture(ply);
     }
 
     moveStart[ply + 1] = index;

@@ -4,6 +4,7 @@
 // the same way, and the full list and the legal test share the castling conditions.
 
 #include "position/position.h"
+#include "position/sliders.h"
 
 inline constexpr int pawnStep[2] = {-8, 8};     // one square towards the opponent
 inline constexpr int promotionRow[2] = {0, 7};  // the 8th rank for White, the 1st for Black
@@ -65,4 +66,31 @@ inline int writePawnCaptures(int index) {
         }
     }
     return index;
+}
+
+// Ray directions of the bitboard tables by their 0x88 steps: 16 = S, 1 = E, 17 = SE, 15 = SW, -16 = N,
+// -1 = W, -17 = NW, -15 = NE (towards the 8th rank is north). The first four run towards higher squares.
+constexpr int RAY_OF_STEP_S = sliders_detail::RAY_S, RAY_OF_STEP_E = sliders_detail::RAY_E,
+              RAY_OF_STEP_SE = sliders_detail::RAY_SE, RAY_OF_STEP_SW = sliders_detail::RAY_SW,
+              RAY_OF_STEP_N = sliders_detail::RAY_N, RAY_OF_STEP_W = sliders_detail::RAY_W,
+              RAY_OF_STEP_NW = sliders_detail::RAY_NW, RAY_OF_STEP_NE = sliders_detail::RAY_NE;
+
+// The first occupied square on the ray from sq in direction d, or -1 when the ray reaches the edge.
+template <int d>
+inline int firstOccupiedOnRay(int sq, Bitboard occupied) {
+    const Bitboard blockers = sliders_detail::attackTables.ray[d][sq] & occupied;
+    if (!blockers) return -1;
+    return d < 4 ? sliders_detail::lowestBit(blockers) : sliders_detail::highestBit(blockers);
+}
+
+// Writes the capture at the end of the ray from from in direction d, if an enemy piece ends it; the index
+// after it, or -1 when that piece is the opposing king.
+template <int d>
+inline int writeRayCapture(int index, int from, int type, Bitboard occupied, Bitboard enemies,
+                           int enemyKing) {
+    const int to = firstOccupiedOnRay<d>(from, occupied);
+    if (to < 0 || !(enemies & squareBit(to))) return index;
+    if (to == enemyKing) return -1;
+    moveList[index] = encodeMove(from, to, type, MOVE_CAPTURE);
+    return index + 1;
 }

@@ -5,6 +5,7 @@
 #include "position/attacks.h"
 #include "position/make_move.h"
 #include "position/position.h"
+#include "position/sliders.h"
 
 int castlingIsLegal(Move m) {
     const Position& pos = position;
@@ -31,19 +32,69 @@ int castlingIsLegal(Move m) {
     return 0;
 }
 
+LegalityFacts findLegalityFacts() {
+    const Position& pos = position;
+    const int side = pos.side;
+    const int xside = pos.xside;
+    const int king = pos.kingSquare[side];
+    const Bitboard occupied = pos.occupied[WHITE] | pos.occupied[BLACK];
+    const Bitboard enemies = pos.occupied[xside];
+    LegalityFacts facts;
+    facts.checkers = attackersOf(king, xside, occupied);
+    facts.pinned = 0;
+    // Enemy sliders that would see the king over an empty board; one own piece alone between pins it.
+    Bitboard snipers = ((rookAttacks(king, 0) & (pos.pieces[ROOK] | pos.pieces[QUEEN])) |
+                        (bishopAttacks(king, 0) & (pos.pieces[BISHOP] | pos.pieces[QUEEN]))) &
+                       enemies;
+    while (snipers) {
+        const Bitboard between = squaresBetween(king, popLowestSquare(snipers)) & occupied;
+        if (between && !(between & (between - 1)) && (between & pos.occupied[side])) facts.pinned |= between;
+    }
+    return facts;
+}
+
+// 1 when the mover's king would stand attacked after m; the slow and certain way, by making the move.
+static int leavesKingAttacked(Move m) {
+    makeMove(m);
+    const int attacked = squareAttackedBy(position.kingSquare[position.xside], position.side);
+    unmakeMove(m);
+    return attacked;
+}
+
+int moveIsLegal(Move m, const LegalityFacts& facts) {
+    const Position& pos = position;
+    if (m & (MOVE_EP | MOVE_CASTLING)) {
+        if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) return 0;
+        return !leavesKingAttacked(m);
+    }
+    const int side = pos.side;
+    const int king = pos.kingSquare[side];
+    const int from = moveFrom(m);
+    const int to = moveTo(m);
+    if (from == king) {
+        // Attacks on the destination look through the square the king leaves; a piece taken on to attacks
+        // nothing there, since no piece attacks its own square.
+        const Bitboard occupied = (pos.occupied[WHITE] | pos.occupied[BLACK]) ^ squareBit(from);
+        return attackersOf(to, pos.xside, occupied) == 0;
+    }
+    // A pinned piece may only move along the line through its king and its pinner.
+    if ((facts.pinned & squareBit(from)) && !(lineThrough(king, from) & squareBit(to))) return 0;
+    if (!facts.checkers) return 1;
+    // In check, a piece other than the king must take the only checker or step between it and the king.
+    if (facts.checkers & (facts.checkers - 1)) return 0;
+    const int checker = lowestSquare(facts.checkers);
+    return ((squaresBetween(king, checker) | facts.checkers) & squareBit(to)) != 0;
+}
+
 int generateLegalMoves() {
     if (!generateMoves()) return 0;
     const int ply = searchPly;
     const int end = moveStart[ply + 1];
+    const LegalityFacts facts = findLegalityFacts();
     int kept = moveStart[ply];
     for (int i = moveStart[ply]; i < end; ++i) {
         const Move m = moveList[i];
-        if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
-        makeMove(m);
-        // The mover is now xside: its king must not stand attacked by the side to move.
-        const int legal = !squareAttackedBy(position.kingSquare[position.xside], position.side);
-        unmakeMove(m);
-        if (!legal) continue;
+        if (!moveIsLegal(m, facts)) continue;
         moveList[i] = moveList[kept];
         moveList[kept++] = m;
     }

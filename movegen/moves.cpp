@@ -15,9 +15,7 @@ constexpr int rayDirections[2][8][9] = {
     {{0}, {0}, {0}, {17, 15, -17, -15, 0}, {1, 16, -1, -16, 0}, {17, 15, 16, 1, -1, -17, -15, -16, 0}},
 };
 
-// The square a pawn of the side to move may take en passant on, or 0. Within a game the target comes from
-// the double step that led here; only a freshly set-up position uses the set-up's square.
-static int enPassantTarget(int side) {
+int enPassantTarget(int side) {
     const Position& pos = position;
     if (pos.gamePly == 0 && searchPly == 0) return pos.epSquare;
     const Move last = pos.historyMove[historyIndex() - 1];

@@ -7,6 +7,9 @@
 int pieceAttacksSquare(int type, int color, int from, int to);
 // 1 when any live piece of the colour attacks the square.
 int squareAttackedBy(int sq, int color);
+// The pieces of the colour that attack sq when the squares of occupied are the occupied ones; the pieces
+// themselves come from the position's bitboards.
+Bitboard attackersOf(int sq, int color, Bitboard occupied);
 // 1 when the king of the side to move is attacked.
 int sideToMoveInCheck();
 

@@ -24,12 +24,6 @@ static constexpr auto CORNER_RIGHT = [] {
     return r;
 }();
 
-static inline void moveRook(int color, int from, int to) {
-    int slot = position.slotAt[from];
-    removePiece(color, ROOK, from);
-    placePiece(color, ROOK, slot, to);
-}
-
 void makeMove(Move m) {
     Position& p = position;
     int h = historyIndex();
@@ -43,11 +37,9 @@ void makeMove(Move m) {
         int to = moveTo(m);
         int placed = movePiece(m);
         int moved = (m & MOVE_PROMOTION) ? PAWN : placed;
-        int slot = p.slotAt[from];
         UndoRecord& undo = p.historyUndo[h];
         undo.castlingBefore = p.castling;
 
-        removePiece(color, moved, from);
         if (m & MOVE_CAPTURE) {
             int capturedSquare = (m & MOVE_EP) ? to + EP_VICTIM_OFFSET[color] : to;
             undo.capturedSquare = capturedSquare;
@@ -58,14 +50,20 @@ void makeMove(Move m) {
                 p.castling &= ~(CORNER_RIGHT.of[capturedSquare] & CASTLE_RIGHTS_OF[color ^ 1]);
             removePiece(color ^ 1, undo.capturedPiece, capturedSquare);
         }
-        if (m & MOVE_OO) {
-            p.castled[color]++;
-            moveRook(color, from + 3, from + 1);
-        } else if (m & MOVE_OOO) {
-            p.castled[color]++;
-            moveRook(color, from - 4, from - 1);
+        if (m & MOVE_PROMOTION) {
+            const int slot = p.slotAt[from];
+            removePiece(color, PAWN, from);
+            placePiece(color, placed, slot, to);
+        } else {
+            shiftPiece(color, moved, from, to);
+            if (m & MOVE_OO) {
+                p.castled[color]++;
+                shiftPiece(color, ROOK, from + 3, from + 1);
+            } else if (m & MOVE_OOO) {
+                p.castled[color]++;
+                shiftPiece(color, ROOK, from - 4, from - 1);
+            }
         }
-        placePiece(color, placed, slot, to);
 
         if (moved == KING) {
             p.castling &= ~CASTLE_RIGHTS_OF[color];
@@ -96,21 +94,25 @@ void unmakeMove(Move m) {
         int to = moveTo(m);
         int placed = movePiece(m);
         int moved = (m & MOVE_PROMOTION) ? PAWN : placed;
-        int slot = p.slotAt[to];
         UndoRecord& undo = p.historyUndo[historyIndex()];
         p.castling = undo.castlingBefore;
 
-        removePiece(color, placed, to);
+        if (m & MOVE_PROMOTION) {
+            const int slot = p.slotAt[to];
+            removePiece(color, placed, to);
+            placePiece(color, PAWN, slot, from);
+        } else {
+            shiftPiece(color, moved, to, from);
+            if (m & MOVE_OO) {
+                p.castled[color]--;
+                shiftPiece(color, ROOK, from + 1, from + 3);
+            } else if (m & MOVE_OOO) {
+                p.castled[color]--;
+                shiftPiece(color, ROOK, from - 1, from - 4);
+            }
+        }
         if (m & MOVE_CAPTURE)
             placePiece(color ^ 1, undo.capturedPiece, undo.capturedSlot, undo.capturedSquare);
-        if (m & MOVE_OO) {
-            p.castled[color]--;
-            moveRook(color, from + 1, from + 3);
-        } else if (m & MOVE_OOO) {
-            p.castled[color]--;
-            moveRook(color, from - 1, from - 4);
-        }
-        placePiece(color, moved, slot, from);
         undo = UndoRecord{0, 0, 0, 0};
     }
     assert(positionIsConsistent());

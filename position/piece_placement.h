@@ -47,3 +47,28 @@ inline void placePiece(int color, int type, int slot, int sq) {
     p.key ^= zobrist[color][type][sq];
     p.pstScore[color] += pieceSquare[color][type][sq];
 }
+
+// Moves the piece of this colour and type, keeping its slot, from from to the empty square to: the same
+// record as removePiece and then placePiece, without the counts that do not change.
+inline void shiftPiece(int color, int type, int from, int to) {
+    Position& p = position;
+    const Bitboard bits = squareBit(from) | squareBit(to);
+    const int slot = p.slotAt[from];
+    p.board[from] = EMPTY;
+    p.colorAt[from] = NO_COLOR;
+    p.slotAt[from] = -1;
+    p.board[to] = type;
+    p.colorAt[to] = color;
+    p.slotAt[to] = slot;
+    p.slotSquare[slot] = to;
+    if (type == PAWN) {
+        p.pawnsOnFile[color][squareFile(from)]--;
+        p.pawnsOnFile[color][squareFile(to)]++;
+        p.pawns[color] ^= bits;
+    }
+    if (type == KING) p.kingSquare[color] = to;
+    p.occupied[color] ^= bits;
+    p.pieces[type] ^= bits;
+    p.key ^= zobrist[color][type][from] ^ zobrist[color][type][to];
+    p.pstScore[color] += pieceSquare[color][type][to] - pieceSquare[color][type][from];
+}

@@ -9,6 +9,10 @@
 
 #include "position/types.h"
 
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 namespace sliders_detail {
 
 // Ray directions as (row step, file step); squares count from a8, so row - 1 is towards the 8th rank.
@@ -21,9 +25,9 @@ struct AttackTables {
     Bitboard ray[8][64] = {};
     Bitboard knight[64] = {};
     Bitboard king[64] = {};
-    Bitboard pawn[2][64] = {};     // the squares a pawn of the colour on the square attacks
-    Bitboard between[64][64] = {}; // the squares strictly between two squares on one line, else empty
-    Bitboard line[64][64] = {};    // the whole line through two squares on one line, else empty
+    Bitboard pawn[2][64] = {};      // the squares a pawn of the colour on the square attacks
+    Bitboard between[64][64] = {};  // the squares strictly between two squares on one line, else empty
+    Bitboard line[64][64] = {};     // the whole line through two squares on one line, else empty
 };
 
 constexpr bool onBoard(int row, int file) { return row >= 0 && row < 8 && file >= 0 && file < 8; }
@@ -40,7 +44,8 @@ constexpr Bitboard leaperTargets(int sq, const int (*steps)[2], int count) {
 
 constexpr AttackTables buildAttackTables() {
     AttackTables t;
-    constexpr int KNIGHT_STEPS[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
+    constexpr int KNIGHT_STEPS[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2},
+                                        {1, -2},  {1, 2},  {2, -1},  {2, 1}};
     constexpr int KING_STEPS[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
     constexpr int PAWN_STEPS[2][2][2] = {{{-1, -1}, {-1, 1}}, {{1, -1}, {1, 1}}};
     for (int sq = 0; sq < 64; sq++) {
@@ -104,8 +109,38 @@ inline Bitboard rayAttacks(int sq, Bitboard occupied) {
     return ray ^ attackTables.ray[d][first];
 }
 
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
+// With the bit-extract instruction a slider's attack set is one table entry: the occupied squares of the
+// slider's rays (without the edge squares, which never block anything behind them) are packed into an index.
+// The tables are built at compile time in position/attacks.cpp and give exactly the rays' answers (with GCC:
+// clang's constant evaluator stops long before the rook's table is complete).
+constexpr int PEXT_ROOK = 0;
+constexpr int PEXT_BISHOP = 1;
+struct PextSquare {
+    Bitboard mask;            // the squares of the rays that can block
+    const Bitboard* attacks;  // the attack set for every packed index
+};
+struct PextSquares {
+    PextSquare of[2][64];  // by kind (rook, bishop) and square
+};
+extern const PextSquares pextSquares;
+
+inline Bitboard pextAttacks(int kind, int sq, Bitboard occupied) {
+    const PextSquare& entry = pextSquares.of[kind][sq];
+    return entry.attacks[_pext_u64(occupied, entry.mask)];
+}
+#endif
+
 }  // namespace sliders_detail
 
+#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
+inline Bitboard bishopAttacks(int sq, Bitboard occupied) {
+    return sliders_detail::pextAttacks(sliders_detail::PEXT_BISHOP, sq, occupied);
+}
+inline Bitboard rookAttacks(int sq, Bitboard occupied) {
+    return sliders_detail::pextAttacks(sliders_detail::PEXT_ROOK, sq, occupied);
+}
+#else
 inline Bitboard bishopAttacks(int sq, Bitboard occupied) {
     using namespace sliders_detail;
     return rayAttacks<RAY_SE>(sq, occupied) | rayAttacks<RAY_SW>(sq, occupied) |
@@ -113,9 +148,10 @@ inline Bitboard bishopAttacks(int sq, Bitboard occupied) {
 }
 inline Bitboard rookAttacks(int sq, Bitboard occupied) {
     using namespace sliders_detail;
-    return rayAttacks<RAY_S>(sq, occupied) | rayAttacks<RAY_E>(sq, occupied) | rayAttacks<RAY_N>(sq, occupied) |
-           rayAttacks<RAY_W>(sq, occupied);
+    return rayAttacks<RAY_S>(sq, occupied) | rayAttacks<RAY_E>(sq, occupied) |
+           rayAttacks<RAY_N>(sq, occupied) | rayAttacks<RAY_W>(sq, occupied);
 }
+#endif
 inline Bitboard queenAttacks(int sq, Bitboard occupied) {
     return bishopAttacks(sq, occupied) | rookAttacks(sq, occupied);
 }

@@ -72,11 +72,41 @@ inline int to0x88(int sq) { return (sq >> 3) * 16 + (sq & 7); }
 inline int from0x88(int x) { return (x >> 4) * 8 + (x & 7); }
 inline bool isOnBoard0x88(int x) { return (x & 0x88) == 0; }
 
-// Lowest set square of a non-empty set; the hardware scan gives the same answer as the byte table.
-inline int lowestSquare(Bitboard b) { return std::countr_zero(b); }
+// Lowest set square of a non-empty set; the hardware scan gives the same answer as the byte table. On
+// 32-bit targets a scan of a 64-bit value is a library call, while two 32-bit scans are the instruction.
+inline int lowestSquare(Bitboard b) {
+    if constexpr (sizeof(void*) >= 8) {
+        return std::countr_zero(b);
+    } else {
+        const uint32_t low = static_cast<uint32_t>(b);
+        return low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
+    }
+}
 inline int popLowestSquare(Bitboard& b) {
-    int sq = std::countr_zero(b);
+    int sq = lowestSquare(b);
     b &= b - 1;
     return sq;
 }
-inline int countSquares(Bitboard b) { return std::popcount(b); }
+// Without a population-count instruction the compiler calls a library routine for std::popcount; the
+// parallel bit sum below stays inline (on 32-bit targets in two halves: no 64-bit multiply needed).
+inline int countSquares(Bitboard b) {
+#if defined(__POPCNT__)
+    return std::popcount(b);
+#else
+    if constexpr (sizeof(void*) >= 8) {
+        b -= (b >> 1) & 0x5555555555555555ull;
+        b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+        b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return static_cast<int>((b * 0x0101010101010101ull) >> 56);
+    } else {
+        uint32_t low = static_cast<uint32_t>(b);
+        uint32_t high = static_cast<uint32_t>(b >> 32);
+        low -= (low >> 1) & 0x55555555u;
+        high -= (high >> 1) & 0x55555555u;
+        low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+        high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+        const uint32_t sum = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
+        return static_cast<int>((sum * 0x01010101u) >> 24);
+    }
+#endif
+}

@@ -157,6 +157,7 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
         Move m = selectNextMove(i, end);
         if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
         makeMove(m);
+        if (depth > 1) prefetchTransposition();  // the child probes: it has depth left
         if (moverIsInCheck()) {
             unmakeMove(m);
             continue;

@@ -1,7 +1,7 @@
 #include "search/ordering.h"
 
 #include "position/position.h"
-#include "position/tables.h"
+#include "position/sliders.h"
 
 Move killer1[PLY_ENTRIES];
 Move killer2[PLY_ENTRIES];
@@ -19,51 +19,72 @@ constexpr int OLDER_PV_BONUS = 10;
 constexpr int CAPTURER_BIAS = 7;
 constexpr int HISTORY_CAP = 10000;
 constexpr int MATE_BOUND = 999900;
-constexpr int NO_TYPE = 7;
 
-// The square of c's least valuable piece that attacks sq, looking through pieces already used in the
-// exchange (their squares are marked NO_COLOR); -1 when c has none.
-static int leastValuableAttacker(int sq, int c) {
-    int bestType = NO_TYPE;
-    int bestSquare = -1;
-    int target = to0x88(sq);
-    for (int slot = position.slotFirst[c]; slot <= position.slotLast[c]; ++slot) {
-        int x = position.slotSquare[slot];
-        if (x < 0 || position.colorAt[x] != c) continue;
-        int type = position.board[x];
-        if (type >= bestType) continue;
-        int index = attackIndex(x, sq);
-        if (!(attackMask[index] & (1 << type))) continue;
-        if (type == BISHOP || type == ROOK || type == QUEEN) {
-            int step = attackStep[index];
-            int origin = to0x88(x);
-            int v = target + step;
-            while (v != origin && position.colorAt[from0x88(v)] == NO_COLOR) v += step;
-            if (v != origin) continue;
-        } else if (type == PAWN) {
-            int attacks = c == WHITE ? squareRow(x) > squareRow(sq) : squareRow(x) < squareRow(sq);
-            if (!attacks) continue;
-        }
-        bestType = type;
-        bestSquare = x;
-        if (type == PAWN) break;
+// The square of the attacker with the lowest piece-list slot: between two attackers of one type the
+// exchange takes the one that a scan of the piece list meets first.
+static int firstSlotSquare(Bitboard attackers) {
+    int best = popLowestSquare(attackers);
+    while (attackers) {
+        int x = popLowestSquare(attackers);
+        if (position.slotAt[x] < position.slotAt[best]) best = x;
     }
-    return bestSquare;
+    return best;
 }
 
-int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]) {
+// The square of c's least valuable piece that attacks sq, of those not yet used in the exchange (used
+// squares are in removed and block nothing, so x-ray attackers join in); among pieces of one type the
+// first slot wins. -1 when c has none.
+static int leastValuableAttacker(int sq, int c, Bitboard removed) {
+    const Bitboard mine = position.occupied[c] & ~removed;
+    Bitboard attackers = pawnAttacks(c ^ 1, sq) & position.pawns[c] & mine;
+    if (attackers) return firstSlotSquare(attackers);
+    attackers = knightAttacks(sq) & position.pieces[KNIGHT] & mine;
+    if (attackers) return firstSlotSquare(attackers);
+    // The rays are traced only when a slider of c stands on one of the lines through sq at all.
+    const Bitboard occupied = (position.occupied[WHITE] | position.occupied[BLACK]) & ~removed;
+    const Bitboard queens = position.pieces[QUEEN] & mine;
+    const Bitboard diagonalSliders = (position.pieces[BISHOP] & mine) | queens;
+    const Bitboard straightSliders = (position.pieces[ROOK] & mine) | queens;
+    Bitboard diagonal = 0;
+    if (diagonalSliders & bishopAttacks(sq, 0)) {
+        diagonal = bishopAttacks(sq, occupied) & diagonalSliders;
+        attackers = diagonal & position.pieces[BISHOP];
+        if (attackers) return firstSlotSquare(attackers);
+    }
+    Bitboard straight = 0;
+    if (straightSliders & rookAttacks(sq, 0)) {
+        straight = rookAttacks(sq, occupied) & straightSliders;
+        attackers = straight & position.pieces[ROOK];
+        if (attackers) return firstSlotSquare(attackers);
+    }
+    attackers = (diagonal | straight) & queens;
+    if (attackers) return firstSlotSquare(attackers);
+    attackers = kingAttacks(sq) & position.pieces[KING] & mine;
+    if (attackers) return firstSlotSquare(attackers);
+    return -1;
+}
+
+// The exchange with the pieces already used kept in a set instead of colorAt marks, so that the board
+// arrays are only read.
+static int exchangeOn(int alpha, int beta, int sq, int c, int t, int32_t gained[2], Bitboard removed) {
     int balance = gained[c] - gained[c ^ 1];
     if (balance > alpha) alpha = balance;
     if (alpha >= beta) return beta;
-    int from = leastValuableAttacker(sq, c);
+    int from = leastValuableAttacker(sq, c, removed);
     if (from < 0) return alpha;
-    int attacker = position.board[from];
     gained[c] += pieceValue[t];
-    position.colorAt[from] = NO_COLOR;
-    int r = -exchangeValue(-beta, -alpha, sq, c ^ 1, attacker, gained);
-    position.colorAt[from] = c;
+    int r = -exchangeOn(-beta, -alpha, sq, c ^ 1, position.board[from], gained, removed | squareBit(from));
     if (r > alpha) alpha = r;
     return alpha < beta ? alpha : beta;
+}
+
+int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]) {
+    Bitboard removed = 0;
+    for (Bitboard b = position.occupied[WHITE] | position.occupied[BLACK]; b;) {
+        int x = popLowestSquare(b);
+        if (position.colorAt[x] == NO_COLOR) removed |= squareBit(x);
+    }
+    return exchangeOn(alpha, beta, sq, c, t, gained, removed);
 }
 
 // The capturing side's material outcome on the destination, from the opponent's side of the exchange.
@@ -76,10 +97,7 @@ static int opponentExchangeResult(Move m) {
     int32_t gained[2];
     gained[side] = v;
     gained[side ^ 1] = 0;
-    position.colorAt[from] = NO_COLOR;
-    int r = exchangeValue(-v, pieceValue[t] - v, to, side ^ 1, t, gained);
-    position.colorAt[from] = side;
-    return r;
+    return exchangeOn(-v, pieceValue[t] - v, to, side ^ 1, t, gained, squareBit(from));
 }
 
 void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,

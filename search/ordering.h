@@ -11,7 +11,8 @@ extern int32_t historyTable[32][64];  // by slot of the moving piece and destina
 // Writes moveScore for moveList entries first..last (both included).
 void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,
                 int last);
-// Exchange evaluation on sq for colour c against a piece of type t that the other colour just put there.
+// Exchange evaluation on sq for colour c against a piece of type t that the other colour just put there;
+// pieces whose colorAt is marked NO_COLOR count as used in the exchange already.
 int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]);
 void clearHistoryTable();
 void halveHistoryTable();

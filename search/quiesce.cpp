@@ -38,7 +38,9 @@ int quiesce(int alpha, int beta, int inCheck) {
         if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
         int worthSearching =
             (m & MOVE_PROMOTION) || inCheck || ((m & MOVE_CAPTURE) && moveScore[i] > LOSING_CAPTURE_LIMIT);
-        if (!worthSearching) continue;
+        // Promotions score above the limit, and the moves come in falling order: out of check, the first
+        // move not worth searching is followed only by more of them.
+        if (!worthSearching) break;
         makeMove(m);
         int childInCheck = squareAttackedBy(position.kingSquare[position.side], position.xside);
         int score = -quiesce(-beta, -alpha, childInCheck);

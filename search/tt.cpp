@@ -1,5 +1,7 @@
 #include "search/tt.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,10 +13,21 @@ constexpr HashKey TT_INDEX_MASK = TT_SIZE - 1;
 
 static TTEntry& entryOfPosition() { return transpositionTable[position.side][position.key & TT_INDEX_MASK]; }
 
+// Probes land anywhere in the 24 MB of the two tables: on 4 KB pages nearly every one misses the address
+// cache as well, so the tables are aligned for the system's large pages and asked to use them.
+constexpr size_t LARGE_PAGE_BYTES = size_t{2} << 20;
+constexpr size_t TABLE_BYTES = size_t{TT_SIZE} * sizeof(TTEntry);
+// Small tables (the fuzz build's) are not a whole number of large pages: they are only line-aligned.
+constexpr size_t TABLE_ALIGNMENT = TABLE_BYTES % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
+static_assert(TABLE_BYTES % TABLE_ALIGNMENT == 0, "aligned_alloc needs a whole number of alignment units");
+
 int allocateTranspositionTable(int color) {
-    // calloc: the table is valid (empty) from the start, and the pages are only touched when cleared.
-    void* block = std::calloc(TT_SIZE, sizeof(TTEntry));
+    void* block = std::aligned_alloc(TABLE_ALIGNMENT, TABLE_BYTES);
     if (block == nullptr) return 0;
+#if defined(MADV_HUGEPAGE)
+    madvise(block, TABLE_BYTES, MADV_HUGEPAGE);
+#endif
+    std::memset(block, 0, TABLE_BYTES);  // valid (empty) from the start
     transpositionTable[color] = static_cast<TTEntry*>(block);
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "position/position.h"
 #include "position/types.h"
 
 struct TTEntry {
@@ -36,5 +37,12 @@ void clearTranspositionTables();
 Move probeTranspositionMove(int depth, int beta);
 // 1 and *score when the stored bound decides a zero-window node at once.
 int probeTranspositionCut(int depth, int alpha, int beta, int* score);
+// Starts loading the entry of the current position, so that the probe of the node about to be searched
+// finds it in the cache; an entry may straddle two cache lines, so both ends are asked for.
+inline void prefetchTransposition() {
+    const TTEntry* e = &transpositionTable[position.side][position.key & (TT_SIZE - 1)];
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e + 1) - 1);
+}
 // Stores a finished node unless the entry holds a deeper result.
 void storeTransposition(int alpha, Move bestMove, int depth, int beta);

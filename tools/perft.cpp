@@ -1,5 +1,7 @@
-// tavrik-perft "<FEN>" <depth> [--divide]: counts the leaves of the legal-move tree, for checking move
-// generation and make/unmake against known totals and for measuring their speed.
+// tavrik-perft "<FEN>" <depth> [--divide] [--plain]: counts the leaves of the legal-move tree, for checking
+// move generation and make/unmake against known totals and for measuring their speed. The total comes from
+// the fast counter with its table of subtrees; --divide counts each root move's subtree with the plain
+// counter, which walks every node, and --plain uses the plain counter for the total as well.
 
 #include "movegen/perft.h"
 
@@ -17,7 +19,7 @@
 #include "position/tables.h"
 
 static int usage() {
-    std::fprintf(stderr, "usage: tavrik-perft \"<FEN>\" <depth> [--divide]\n");
+    std::fprintf(stderr, "usage: tavrik-perft \"<FEN>\" <depth> [--divide] [--plain]\n");
     return 2;
 }
 
@@ -29,6 +31,9 @@ static int parseDepth(const char* text) {
     if (*end != '\0' || value > PERFT_DEPTH_LIMIT) return -1;
     return static_cast<int>(value);
 }
+
+// 2^21 entries of 16 bytes: room for every subtree of the start position to depth 7.
+constexpr uint64_t PERFT_TABLE_SIZE = uint64_t{1} << 21;
 
 constexpr char promotionLetter[8] = {0, 'p', 'n', 'b', 'r', 'q', 'k', 0};
 
@@ -46,9 +51,12 @@ int main(int argc, char** argv) {
     const char* fen = nullptr;
     const char* depthText = nullptr;
     int divide = 0;
+    int plain = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--divide") == 0)
             divide = 1;
+        else if (std::strcmp(argv[i], "--plain") == 0)
+            plain = 1;
         else if (!fen)
             fen = argv[i];
         else if (!depthText)
@@ -87,8 +95,14 @@ int main(int argc, char** argv) {
             leaves += count;
             std::printf("%s %llu\n", formatMove(m, text), static_cast<unsigned long long>(count));
         }
-    } else {
+    } else if (plain) {
         leaves = perft(depth);
+    } else {
+        // Zeroed pages cost nothing until the count reaches them; a refused table leaves the plain counter.
+        PerftTable table{static_cast<PerftEntry*>(std::calloc(PERFT_TABLE_SIZE, sizeof(PerftEntry))),
+                         PERFT_TABLE_SIZE - 1};
+        leaves = table.entries ? perftWithTable(depth, table) : perft(depth);
+        std::free(table.entries);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

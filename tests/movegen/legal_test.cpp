@@ -5,6 +5,7 @@
 #include "movegen/moves.h"
 #include "position/setup.h"
 #include "tests/movegen/move_list_text.h"
+#include "tests/movegen/reference_movegen.h"
 
 using Legal = MoveListTest;
 
@@ -115,3 +116,39 @@ TEST_F(Legal, PseudoLegalListHoldsTheDroppedMoves) {
     ASSERT_EQ(generateLegalMoves(), 1);
     EXPECT_EQ(listText(), "a5a6 a5b6 a5b5 a5a4 d5d6");
 }
+
+// The filter that reads checks and pins from bitboards writes what the make-and-test filter writes: the
+// same result and the same words over the whole range the generator filled (the legal moves in order, and
+// the dropped ones behind them where the swaps left them), at every node of the reference trees and in the
+// positions that illegal moves lead to (result 0 and an empty list there).
+static void expectFilterMatchesMakeAndTest(int deeper) {
+    int kingCaptures = 0;
+    for (const ReferenceTree& tree : REFERENCE_TREES) {
+        SCOPED_TRACE(tree.fen);
+        ASSERT_EQ(setupFromFen(tree.fen), 1);
+        int nodes = 0;
+        std::string firstDifference;
+        auto visit = [&] {
+            ++nodes;
+            const int ply = searchPly;
+            const int start = moveStart[ply];
+            generateMoves();
+            const int generated = moveStart[ply + 1];
+            const int expected = referenceGenerateLegalMoves();
+            const int expectedEnd = moveStart[ply + 1];
+            const std::vector<Move> want(moveList + start, moveList + generated);
+            const int result = generateLegalMoves();
+            const std::vector<Move> got(moveList + start, moveList + generated);
+            kingCaptures += result == 0;
+            if (firstDifference.empty() &&
+                (result != expected || got != want || moveStart[ply + 1] != expectedEnd))
+                firstDifference = "node " + std::to_string(nodes) + ": " + listText();
+        };
+        walkReferenceTree(tree.depth + deeper, true, visit);
+        EXPECT_EQ(firstDifference, "");
+    }
+    EXPECT_GT(kingCaptures, 0);
+}
+
+TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) { expectFilterMatchesMakeAndTest(0); }
+TEST_F(Legal, SlowFilterMatchesMakeAndTestOverDeeperTrees) { expectFilterMatchesMakeAndTest(1); }

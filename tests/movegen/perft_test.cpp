@@ -10,6 +10,8 @@
 
 #include "position/position.h"
 #include "position/setup.h"
+#include "tests/movegen/move_list_text.h"
+#include "tests/movegen/reference_movegen.h"
 
 namespace {
 
@@ -339,5 +341,101 @@ TEST(PerftSlow, ReferenceCounterGivesPublishedTotals) {
         RefBoard board;
         ASSERT_TRUE(refParse(c.fen, board));
         EXPECT_EQ(refPerft(board, c.depth, true), c.nodes);
+    }
+}
+
+namespace {
+
+// A zeroed table of 2^bits entries.
+struct OwnedPerftTable {
+    explicit OwnedPerftTable(int bits)
+        : entries(size_t{1} << bits), table{entries.data(), (uint64_t{1} << bits) - 1} {}
+    std::vector<PerftEntry> entries;
+    PerftTable table;
+};
+
+}  // namespace
+
+// The table never changes a count: with room for every subtree, and with a table so small that entries
+// are overwritten all the time, the totals equal the plain counter's, also when one table serves several
+// trees and when the same tree is counted again from a filled table.
+TEST(Perft, TableGivesThePlainCounts) {
+    for (int bits : {4, 18}) {
+        SCOPED_TRACE("table bits " + std::to_string(bits));
+        OwnedPerftTable shared(bits);
+        // The large table counts every tree a second time, now mostly from its entries.
+        for (int pass = 0; pass < (bits > 4 ? 2 : 1); ++pass) {
+            for (const PerftCase& c : PERFT_CASES) {
+                SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+                ASSERT_EQ(setupFromFen(c.fen), 1);
+                EXPECT_EQ(perftWithTable(c.depth, shared.table), c.nodes);
+                EXPECT_EQ(searchPly, 0);
+                EXPECT_EQ(positionIsConsistent(), 1);
+            }
+        }
+    }
+    OwnedPerftTable table(10);
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    EXPECT_EQ(perftWithTable(0, table.table), 1u);
+    ASSERT_EQ(setupFromFen("4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"), 1);
+    EXPECT_EQ(perftWithTable(1, table.table), 0u);
+    EXPECT_EQ(perftWithTable(3, table.table), 0u);
+}
+
+TEST(PerftSlow, TableGivesThePlainCountsDeep) {
+    OwnedPerftTable table(20);
+    for (const PerftCase& c : SLOW_PERFT_CASES) {
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        EXPECT_EQ(perftWithTable(c.depth, table.table), c.nodes);
+    }
+}
+
+// The count without a list is the length of the legal list, 0 where the side to move can take the king,
+// at every node of the reference trees and in the positions illegal moves lead to.
+static void expectCountIsTheListsLength(int deeper) {
+    for (const ReferenceTree& tree : REFERENCE_TREES) {
+        SCOPED_TRACE(tree.fen);
+        ASSERT_EQ(setupFromFen(tree.fen), 1);
+        std::string firstDifference;
+        int nodes = 0;
+        auto visit = [&] {
+            ++nodes;
+            const int count = countLegalMoves();
+            const int expected = referenceGenerateLegalMoves() ? listLength() : 0;
+            if (firstDifference.empty() && count != expected)
+                firstDifference = "node " + std::to_string(nodes) + ": " + std::to_string(count) + " for " +
+                                  std::to_string(expected) + ": " + listText();
+        };
+        walkReferenceTree(tree.depth + deeper, true, visit);
+        EXPECT_EQ(firstDifference, "");
+        searchPly = 0;
+    }
+}
+
+TEST(Perft, LegalMoveCountIsTheLegalListsLength) { expectCountIsTheListsLength(0); }
+TEST(PerftSlow, LegalMoveCountIsTheLegalListsLengthDeeper) { expectCountIsTheListsLength(1); }
+
+// Positions that differ only in the side to move, the castling rights or a usable en-passant capture have
+// different keys; a double step with no pawn beside it to take it changes nothing below, and nor the key.
+TEST(Perft, KeyTellsSideCastlingAndEnPassantApart) {
+    struct Pair {
+        const char* first;
+        const char* second;
+        bool same;
+    };
+    const Pair PAIRS[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1", false},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K2R w K - 0 1", false},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K2R w KQ - 5 9", true},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", false},
+        {"4k3/8/8/3p3P/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3p3P/8/8/8/4K3 w - - 0 1", true},
+    };
+    for (const Pair& pair : PAIRS) {
+        SCOPED_TRACE(std::string(pair.first) + " / " + pair.second);
+        ASSERT_EQ(setupFromFen(pair.first), 1);
+        const uint64_t first = perftKey();
+        ASSERT_EQ(setupFromFen(pair.second), 1);
+        EXPECT_EQ(first == perftKey(), pair.same);
     }
 }

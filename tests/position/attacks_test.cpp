@@ -4,6 +4,7 @@
 
 #include "position/make_move.h"
 #include "position/setup.h"
+#include "tests/movegen/reference_movegen.h"
 #include "tests/position/square_of.h"
 
 namespace {
@@ -88,6 +89,45 @@ TEST_F(Attacks, SideToMoveInCheck) {
     makeMove(encodeMove(squareOf("d1"), squareOf("h5"), QUEEN, 0));
     EXPECT_EQ(position.side, BLACK);
     EXPECT_EQ(sideToMoveInCheck(), 1);
+}
+
+// The bitboard tests give the answers of the ray walk over the piece lists: every square and colour, and
+// every piece against every square, at every node of the reference trees (one ply less deep) and in the
+// positions that illegal moves lead to.
+TEST_F(Attacks, AgreeWithTheRayWalkOverWholeTrees) {
+    for (const ReferenceTree& tree : REFERENCE_TREES) {
+        SCOPED_TRACE(tree.fen);
+        ASSERT_EQ(setupFromFen(tree.fen), 1);
+        int nodes = 0;
+        std::string firstDifference;
+        auto visit = [&] {
+            ++nodes;
+            const Position& p = position;
+            auto differ = [&](const std::string& what) {
+                if (firstDifference.empty()) firstDifference = what + " at node " + std::to_string(nodes);
+            };
+            for (int color = WHITE; color <= BLACK; ++color) {
+                for (int sq = 0; sq < 64; ++sq) {
+                    if (squareAttackedBy(sq, color) != referenceSquareAttackedBy(sq, color))
+                        differ("squareAttackedBy " + std::to_string(sq) + " " + std::to_string(color));
+                }
+                for (int slot = p.slotFirst[color]; slot <= p.slotLast[color]; ++slot) {
+                    const int from = p.slotSquare[slot];
+                    if (from < 0) continue;
+                    for (int to = 0; to < 64; ++to) {
+                        if (pieceAttacksSquare(p.board[from], color, from, to) !=
+                            referencePieceAttacksSquare(p.board[from], color, from, to))
+                            differ("pieceAttacksSquare " + std::to_string(from) + " " + std::to_string(to));
+                    }
+                }
+            }
+            if (sideToMoveInCheck() != referenceSquareAttackedBy(p.kingSquare[p.side], p.xside))
+                differ("sideToMoveInCheck");
+        };
+        walkReferenceTree(tree.depth, true, visit);
+        EXPECT_EQ(firstDifference, "");
+        EXPECT_GT(nodes, 1);
+    }
 }
 
 TEST(SquareDistance, KingDistance) {

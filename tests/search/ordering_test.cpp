@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "movegen/moves.h"
+#include "position/attacks.h"
+#include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "search/bench.h"
+#include "tests/search/ordering_reference.h"
 
 namespace {
 
@@ -130,6 +137,112 @@ TEST_F(Ordering, KillersShiftAndSkipMovesOntoTheSquareOfThePreviousMove) {
     updateKillersAndHistory(QUIET_KNIGHT, replyOntoF3, 10);  // recapture square: not a killer
     EXPECT_EQ(killer1[3], e2e4);
     EXPECT_EQ(killer2[3], OTHER_QUIET);
+}
+
+// Compares the search's scoring and exchange evaluation with the reference at every node of the legal
+// tree below the set-up position: every capture through both the scoring window and a full window (so
+// that deep exchanges run to the end), and the whole list's scores with hints and history in play.
+class OrderingTree : public Ordering {
+protected:
+    void walk(int depth) {
+        if (!generateMoves()) return;
+        const int first = moveStart[searchPly];
+        const int end = moveStart[searchPly + 1];
+        if (end == first) return;
+        compareExchanges(first, end);
+        compareScores(first, end);
+        if (depth <= 1) return;
+        for (int i = first; i < end; ++i) {
+            const Move m = moveList[i];
+            makeMove(m);
+            if (!squareAttackedBy(position.kingSquare[position.xside], position.side)) walk(depth - 1);
+            unmakeMove(m);
+        }
+    }
+
+    // A fixed pseudo-random history, so that quiet moves get varied counters (not the engine's rand()).
+    void fillHistory() {
+        uint32_t state = 12345;
+        for (auto& row : historyTable) {
+            for (int32_t& counter : row) {
+                state = state * 1103515245u + 12345u;
+                counter = static_cast<int32_t>((state >> 8) % 10001);
+            }
+        }
+    }
+
+    void compareExchanges(int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const Move m = moveList[i];
+            if (!(m & MOVE_CAPTURE) || (m & MOVE_EP)) continue;
+            const int from = moveFrom(m), to = moveTo(m), t = movePiece(m), side = position.side;
+            const int v = pieceValue[position.board[to]];
+            const int windows[2][2] = {{-v, pieceValue[t] - v}, {-1000000, 1000000}};
+            for (const auto& window : windows) {
+                const int alpha = window[0], beta = window[1];
+                int32_t gained[2], expectedGained[2];
+                gained[side] = expectedGained[side] = v;
+                gained[side ^ 1] = expectedGained[side ^ 1] = 0;
+                position.colorAt[from] = NO_COLOR;
+                const int expected = referenceExchangeValue(alpha, beta, to, side ^ 1, t, expectedGained);
+                const int got = exchangeValue(alpha, beta, to, side ^ 1, t, gained);
+                position.colorAt[from] = side;
+                if (got != expected || gained[0] != expectedGained[0] || gained[1] != expectedGained[1]) {
+                    ADD_FAILURE() << "exchange of move " << m << " window " << alpha << " " << beta << ": "
+                                  << got << " expected " << expected << " in " << position.setupText;
+                    return;
+                }
+            }
+        }
+    }
+
+    void compareScores(int first, int end) {
+        int32_t colorsBefore[64];
+        std::memcpy(colorsBefore, position.colorAt, sizeof colorsBefore);
+        const int count = end - first;
+        auto hint = [&](int k) { return count > k ? moveList[first + (k * 7) % count] : Move{0}; };
+        const Move hashMove = hint(0), killerA = hint(1), killerB = hint(2), pvMove = hint(3),
+                   older = hint(4);
+        referenceScoreMoves(hashMove, killerA, killerB, pvMove, older, first, end - 1);
+        int32_t expected[MOVES_PER_PLY_BOUND];
+        std::memcpy(expected, &moveScore[first], count * sizeof(int32_t));
+        scoreMoves(hashMove, killerA, killerB, pvMove, older, first, end - 1);
+        for (int i = 0; i < count; ++i) {
+            if (moveScore[first + i] != expected[i]) {
+                ADD_FAILURE() << "score of move " << moveList[first + i] << ": " << moveScore[first + i]
+                              << " expected " << expected[i];
+                return;
+            }
+        }
+        EXPECT_EQ(std::memcmp(colorsBefore, position.colorAt, sizeof colorsBefore), 0);
+    }
+};
+
+TEST_F(OrderingTree, ScoresAndExchangesMatchTheReferenceOverWholeTrees) {
+    struct TreeCase {
+        const char* fen;
+        int depth;
+    };
+    const TreeCase trees[] = {
+        // Batteries and x-rays on one file and one diagonal, both sides.
+        {"3r2k1/3r1pb1/2q3p1/3p4/4P3/2B2N2/3R1PPP/3RQ1K1 w - -", 4},
+        // Promotions with and without capture, and pawns defending the promotion squares.
+        {"1n1qk2r/P1P2ppp/8/8/8/8/1p1p1PPP/R3K1N1 w Qk -", 4},
+        // Kings that join in as the last attacker.
+        {"8/8/3k4/3p4/2KP4/8/8/8 w - -", 6},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 3},
+    };
+    fillHistory();
+    for (const TreeCase& c : trees) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        walk(c.depth);
+    }
+    for (int i = 0; i < benchPositionCount; ++i) {
+        SCOPED_TRACE(benchPositions[i]);
+        ASSERT_EQ(setupFromFen(benchPositions[i]), 1);
+        walk(3);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#pragma once
+
+// The straightforward forms of the attack tests and of the legal filter, as they were before the bitboard
+// versions replaced them: the reference the fast ones must agree with, answer for answer and move for move.
+// Also a walker that visits every node of a legal-move tree, found with the reference filter.
+
+#include <string>
+#include <vector>
+
+#include "movegen/generator_parts.h"
+#include "movegen/moves.h"
+#include "position/make_move.h"
+#include "position/position.h"
+#include "position/setup.h"
+#include "position/tables.h"
+
+// The 0x88 walk from the target towards the attacker.
+inline int referencePieceAttacksSquare(int type, int color, int from, int to) {
+    const int index = attackIndex(from, to);
+    if (!(attackMask[index] & (1 << type))) return 0;
+    if (type == BISHOP || type == ROOK || type == QUEEN) {
+        const int step = attackStep[index];
+        const int origin = to0x88(from);
+        for (int x = to0x88(to) + step;; x += step) {
+            if (!isOnBoard0x88(x)) return 0;
+            if (x == origin) return 1;
+            if (position.colorAt[from0x88(x)] != NO_COLOR) return 0;
+        }
+    }
+    if (type == PAWN)
+        return color == WHITE ? squareRow(from) > squareRow(to) : squareRow(from) < squareRow(to);
+    return 1;
+}
+
+// Over the colour's piece list, first hit wins.
+inline int referenceSquareAttackedBy(int sq, int color) {
+    const Position& p = position;
+    for (int slot = p.slotFirst[color]; slot <= p.slotLast[color]; slot++) {
+        const int from = p.slotSquare[slot];
+        if (from == -1) continue;
+        if (referencePieceAttacksSquare(p.board[from], color, from, sq)) return 1;
+    }
+    return 0;
+}
+
+inline int referenceCastlingIsLegal(Move m) {
+    const Position& pos = position;
+    const int side = pos.side;
+    const int xside = pos.xside;
+    const int home = castlingHome[side];
+    if (pos.kingSquare[side] != home) return 0;
+    if (m & MOVE_OO) {
+        if (!(pos.castling & kingSideRight[side])) return 0;
+        if (pos.board[home + 1] != EMPTY || pos.board[home + 2] != EMPTY) return 0;
+        if (pos.board[home + 3] != ROOK || pos.colorAt[home + 3] != side) return 0;
+        return !referenceSquareAttackedBy(home, xside) && !referenceSquareAttackedBy(home + 1, xside) &&
+               !referenceSquareAttackedBy(home + 2, xside);
+    }
+    if (m & MOVE_OOO) {
+        if (!(pos.castling & queenSideRight[side])) return 0;
+        if (pos.board[home - 1] != EMPTY || pos.board[home - 2] != EMPTY || pos.board[home - 3] != EMPTY)
+            return 0;
+        if (pos.board[home - 4] != ROOK || pos.colorAt[home - 4] != side) return 0;
+        return !referenceSquareAttackedBy(home, xside) && !referenceSquareAttackedBy(home - 1, xside) &&
+               !referenceSquareAttackedBy(home - 2, xside);
+    }
+    return 0;
+}
+
+// Every candidate made and unmade, the legal ones swapped down to the front of the list.
+inline int referenceGenerateLegalMoves() {
+    if (!generateMoves()) return 0;
+    const int ply = searchPly;
+    const int end = moveStart[ply + 1];
+    int kept = moveStart[ply];
+    for (int i = moveStart[ply]; i < end; ++i) {
+        const Move m = moveList[i];
+        if ((m & MOVE_CASTLING) && !referenceCastlingIsLegal(m)) continue;
+        makeMove(m);
+        const int legal = !referenceSquareAttackedBy(position.kingSquare[position.xside], position.side);
+        unmakeMove(m);
+        if (!legal) continue;
+        moveList[i] = moveList[kept];
+        moveList[kept++] = m;
+    }
+    moveStart[ply + 1] = kept;
+    return 1;
+}
+
+// Positions whose trees hold pins, checks, double checks, en passant (legal, pinned, out of check),
+// castling through and into attacks, lost rights and promotions with and without capture. The depths keep
+// the default run short in the debug builds, which check the whole position at every make and unmake;
+// the slow tests walk one ply deeper.
+struct ReferenceTree {
+    const char* fen;
+    int depth;
+};
+inline constexpr ReferenceTree REFERENCE_TREES[] = {
+    {START_FEN, 2},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 3},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 2},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
+    {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 2},
+    {"8/8/8/4k3/3Pp3/8/8/4K3 b - d3 0 1", 3},
+    {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 3},
+    {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", 3},
+    {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 4},
+    {"4k3/8/8/8/1b2r3/8/3N4/R3K2R w KQ - 0 1", 3},
+};
+
+// Calls visit at every node of the legal-move tree of the given depth below the current position, the
+// root and the leaves included; with illegal set also in every position a pseudo-legal move that leaves
+// the mover's king attacked leads to (there the side to move can take the king).
+template <typename Visit>
+void walkReferenceTree(int depth, bool illegal, Visit& visit) {
+    visit();
+    if (depth == 0) return;
+    if (!generateMoves()) return;
+    const std::vector<Move> pseudo(moveList + moveStart[searchPly], moveList + moveStart[searchPly + 1]);
+    referenceGenerateLegalMoves();
+    const std::vector<Move> legal(moveList + moveStart[searchPly], moveList + moveStart[searchPly + 1]);
+    for (const Move m : legal) {
+        makeMove(m);
+        walkReferenceTree(depth - 1, illegal, visit);
+        unmakeMove(m);
+    }
+    if (!illegal) return;
+    for (const Move m : pseudo) {
+        if (m & MOVE_CASTLING) continue;
+        bool isLegal = false;
+        for (const Move l : legal) isLegal = isLegal || l == m;
+        if (isLegal) continue;
+        makeMove(m);
+        visit();
+        unmakeMove(m);
+    }
+}
