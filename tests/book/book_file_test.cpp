@@ -130,15 +130,7 @@ TEST_F(BookFile, MissingFileIsReported) {
 
 // A FIFO would block the open and a device would never end: only a regular file, or a link to one, is read.
 TEST_F(BookFile, WhatIsNoRegularFileIsNotFound) {
-    const struct {
-        const char* name;
-        int (*make)(const char* path);
-    } kinds[] = {
-        {"a directory", [](const char* path) { return mkdir(path, 0755); }},
-        {"a link to /dev/zero", [](const char* path) { return symlink("/dev/zero", path); }},
-        {"a FIFO", [](const char* path) { return mkfifo(path, 0644); }},
-    };
-    for (const auto& k : kinds) {
+    for (const NonRegularFileKind& k : NON_REGULAR_FILE_KINDS) {
         SCOPED_TRACE(k.name);
         ScratchDir dir;
         std::string path = dir.file("tavrik.boo");

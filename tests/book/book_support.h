@@ -4,6 +4,8 @@
 // text, the store's contents as key texts, and a scratch directory for files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +18,17 @@
 #include "driver/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
+
+// Things a data file's name can stand for that are no regular file: each is made at the path given.
+struct NonRegularFileKind {
+    const char* name;
+    int (*make)(const char* path);
+};
+inline const NonRegularFileKind NON_REGULAR_FILE_KINDS[] = {
+    {"a directory", [](const char* path) { return mkdir(path, 0755); }},
+    {"a link to /dev/zero", [](const char* path) { return symlink("/dev/zero", path); }},
+    {"a FIFO", [](const char* path) { return mkfifo(path, 0644); }},
+};
 
 class BookTest : public ::testing::Test {
 protected:

@@ -165,15 +165,7 @@ TEST_F(LearnFile, MissingFileIsNotFound) {
 // Only a regular file is read: a directory, a device or a FIFO (whose open would wait for a writer) is no
 // learn file at all, and the loader says so without reading or waiting.
 TEST_F(LearnFile, WhatIsNoRegularFileIsNotFound) {
-    const struct {
-        const char* name;
-        int (*make)(const char* path);
-    } kinds[] = {
-        {"a directory", [](const char* path) { return mkdir(path, 0755); }},
-        {"a link to /dev/zero", [](const char* path) { return symlink("/dev/zero", path); }},
-        {"a FIFO", [](const char* path) { return mkfifo(path, 0644); }},
-    };
-    for (const auto& k : kinds) {
+    for (const NonRegularFileKind& k : NON_REGULAR_FILE_KINDS) {
         SCOPED_TRACE(k.name);
         ScratchDir dir;
         std::string path = dir.file("tavrik.lrn");
