@@ -177,16 +177,20 @@ static bool insideBlock(const StoredPosition* record) {
 }
 
 void storeClear() {
-    for (StoredPosition*& head : storeBuckets) {
-        StoredPosition* r = head;
-        while (r != nullptr) {
-            StoredPosition* next = r->next;
-            if (!insideBlock(r)) std::free(r);
-            r = next;
+    // Only the buckets marked in use can hold records: a store with few of them clears in a short walk.
+    for (int w = 0; w < STORE_BUCKETS / 64; ++w) {
+        for (uint64_t bits = bucketInUse[w]; bits != 0; bits &= bits - 1) {
+            StoredPosition*& head = storeBuckets[w * 64 + lowestSquare(bits)];
+            StoredPosition* r = head;
+            while (r != nullptr) {
+                StoredPosition* next = r->next;
+                if (!insideBlock(r)) std::free(r);
+                r = next;
+            }
+            head = nullptr;
         }
-        head = nullptr;
+        bucketInUse[w] = 0;
     }
-    for (uint64_t& word : bucketInUse) word = 0;
     while (storeBlocks != nullptr) {
         StoreBlock* next = storeBlocks->nextBlock;
         std::free(storeBlocks);

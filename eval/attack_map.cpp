@@ -34,7 +34,7 @@ static void markSquares(int32_t* entries, Bitboard targets, int32_t flag) {
 static Bitboard markXRays(int32_t* entries, int sq, Bitboard fronts, Bitboard occupied, bool diagonal) {
     Bitboard counted = 0;
     while (fronts) {
-        int front = popSquare(fronts);
+        int front = popLowestSquare(fronts);
         Bitboard reach = diagonal ? bishopAttacks(front, occupied) : rookAttacks(front, occupied);
         Bitboard beyond = reach & lineThrough(sq, front) & ~(squaresBetween(sq, front) | squareBit(sq));
         counted |= beyond;
@@ -71,7 +71,7 @@ void buildAttackMaps() {
 
         Bitboard reached = 0;
         for (Bitboard knights = position.pieces[KNIGHT] & own; knights;) {
-            Bitboard targets = knightAttacks(popSquare(knights));
+            Bitboard targets = knightAttacks(popLowestSquare(knights));
             markSquares(entries, targets, ATTACK_KNIGHT);
             reached |= targets;
         }
@@ -86,7 +86,7 @@ void buildAttackMaps() {
         for (int type = BISHOP; type <= QUEEN; type++) {
             reached = 0;
             for (Bitboard sliders = position.pieces[type] & own; sliders;) {
-                int sq = popSquare(sliders);
+                int sq = popLowestSquare(sliders);
                 Bitboard targets = 0;
                 if (type != ROOK) {
                     Bitboard diagonal = bishopAttacks(sq, occupied);

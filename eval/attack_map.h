@@ -26,26 +26,6 @@ extern Bitboard attackedBy[2][8];
 // squares of the sliders once buildAttackMaps has run for the position; other entries are left over.
 extern Bitboard sliderReach[64];
 
-// The vocabulary's countSquares and lowestSquare become library calls on targets without bit-count and
-// 64-bit bit-scan instructions (the x86-64 baseline, i386, armhf). The evaluation counts and scans at
-// every node, so it uses these forms, which compile to a few plain instructions everywhere.
-inline int squaresIn(Bitboard b) {
-#if UINTPTR_MAX > 0xffffffffu
-    b = b - ((b >> 1) & 0x5555555555555555ull);
-    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
-    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((b * 0x0101010101010101ull) >> 56);
-#else
-    uint32_t low = static_cast<uint32_t>(b);
-    uint32_t high = static_cast<uint32_t>(b >> 32);
-    low = low - ((low >> 1) & 0x55555555u);
-    high = high - ((high >> 1) & 0x55555555u);
-    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
-    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
-    uint32_t bytes = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
-    return static_cast<int>((bytes * 0x01010101u) >> 24);
-#endif
-}
 // The number of squares of b, but 3 for any set of three or more: the terms that count escape squares or
 // free squares of a ray only tell none, one, two and more apart, and this is cheaper than a full count.
 inline int squaresUpToThree(Bitboard b) {
@@ -60,16 +40,6 @@ inline int squaresInSparse(Bitboard b) {
     int n = 0;
     for (; b; b &= b - 1) n++;
     return n;
-}
-inline int popSquare(Bitboard& b) {
-#if UINTPTR_MAX > 0xffffffffu
-    int sq = std::countr_zero(b);
-#else
-    uint32_t low = static_cast<uint32_t>(b);
-    int sq = low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
-#endif
-    b &= b - 1;
-    return sq;
 }
 // Calls visit(sq) for every square of b, the lowest first. A 32-bit target walks the two halves of the
 // set one after the other, so that every step is an operation of its own width.

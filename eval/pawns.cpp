@@ -38,7 +38,7 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stop
     int32_t bits = (path & position.occupied[xside]) ? 2 : 0;
     // A count field that wrapped round leaves an entry that is not 0 with a count of 0.
     for (Bitboard attacked = path & attackedSquares[xside]; attacked;) {
-        if (attackMap[xside][popSquare(attacked)] & ATTACK_COUNT) {
+        if (attackMap[xside][popLowestSquare(attacked)] & ATTACK_COUNT) {
             bits |= 1;
             break;
         }

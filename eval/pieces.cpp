@@ -44,7 +44,7 @@ static inline int scanSlider(int side, int sq) {
             beyond = queenAttacks(sq, through);
         }
         for (Bitboard targets = beyond & ~reach & position.occupied[xside]; targets;) {
-            int behind = popSquare(targets);
+            int behind = popLowestSquare(targets);
             int behindType = position.board[behind];
             if (pieceWeight[behindType] > pieceWeight[type] || attackMap[xside][behind] == 0) {
                 if (squaresBetween(sq, behind) & position.occupied[side]) {

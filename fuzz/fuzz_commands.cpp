@@ -26,26 +26,6 @@ static int64_t racingClock() { return fakeSeconds += 10000000; }
 // input alone, never on how fast the machine runs.
 static int64_t frozenSteadyClock() { return 0; }
 
-// The first bucket from `from` on that holds a record, or STORE_BUCKETS. Without coverage hooks and
-// address checks: taken on each of the 65536 buckets, they cost more than the rest of a short session.
-__attribute__((no_sanitize("coverage", "address"))) static int nextUsedBucket(int from) {
-    while (from < STORE_BUCKETS && storeBuckets[from] == nullptr) ++from;
-    return from;
-}
-
-// Gives back what the input's searches stored: the fuzzer counts allocations per input, and a count that
-// does not balance makes it run the input again looking for a leak. The command loop loads no book and no
-// learn file, so every record is an allocation of its own.
-static void releaseStoredPositions() {
-    for (int b = nextUsedBucket(0); b < STORE_BUCKETS; b = nextUsedBucket(b + 1)) {
-        while (storeBuckets[b] != nullptr) {
-            StoredPosition* next = storeBuckets[b]->next;
-            std::free(storeBuckets[b]);
-            storeBuckets[b] = next;
-        }
-    }
-}
-
 static void removeDataDir() {
     std::remove(logFileName);
     rmdir(dataDir);
@@ -85,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!handleCommandLine(line)) break;
     }
     if (!positionIsConsistent() || searchPly != 0) std::abort();
-    releaseStoredPositions();
+    // The fuzzer counts allocations per input: what the input's searches stored is given back.
+    storeClear();
     return 0;
 }

@@ -80,7 +80,7 @@ template <int d>
 inline int firstOccupiedOnRay(int sq, Bitboard occupied) {
     const Bitboard blockers = sliders_detail::attackTables.ray[d][sq] & occupied;
     if (!blockers) return -1;
-    return d < 4 ? sliders_detail::lowestBit(blockers) : sliders_detail::highestBit(blockers);
+    return d < 4 ? lowestSquare(blockers) : sliders_detail::highestBit(blockers);
 }
 
 // Writes the capture at the end of the ray from from in direction d, if an enemy piece ends it; the index

@@ -80,16 +80,8 @@ constexpr AttackTables buildAttackTables() {
 
 inline constexpr AttackTables attackTables = buildAttackTables();
 
-// Bit scans of a non-empty set. On 32-bit targets a scan of a 64-bit value is a library call, while two
-// 32-bit scans compile to the instruction.
-inline int lowestBit(Bitboard b) {
-#if UINTPTR_MAX > 0xffffffffu
-    return std::countr_zero(b);
-#else
-    const uint32_t low = static_cast<uint32_t>(b);
-    return low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
-#endif
-}
+// The highest square of a non-empty set (lowestSquare gives the lowest). On 32-bit targets a scan of a
+// 64-bit value is a library call, while two 32-bit scans compile to the instruction.
 inline int highestBit(Bitboard b) {
 #if UINTPTR_MAX > 0xffffffffu
     return 63 - std::countl_zero(b);
@@ -105,7 +97,7 @@ inline Bitboard rayAttacks(int sq, Bitboard occupied) {
     const Bitboard ray = attackTables.ray[d][sq];
     const Bitboard blockers = ray & occupied;
     if (!blockers) return ray;
-    const int first = d < 4 ? lowestBit(blockers) : highestBit(blockers);
+    const int first = d < 4 ? lowestSquare(blockers) : highestBit(blockers);
     return ray ^ attackTables.ray[d][first];
 }
 
