@@ -1,5 +1,9 @@
 #pragma once
 
+#include "position/attacks.h"
+#include "position/position.h"
+#include "position/sliders.h"
+#include "position/tables.h"
 #include "position/types.h"
 
 // What the legal test needs to know of the side to move once per list: the pieces giving check and the
@@ -19,3 +23,52 @@ int moveIsLegal(Move m, const LegalityFacts& facts);
 // Reduces the full list of ply searchPly to the legal moves, keeping their order; 0 when the side to
 // move could capture the opposing king, else 1 (the list may be empty: mate or stalemate).
 int generateLegalMoves();
+
+// The attacks of the sliders of color that reach sq along the line through sq and through, when the two
+// squares are aligned; 0 otherwise. Only that line can have opened when through was emptied.
+inline Bitboard sliderAttacksAlong(int sq, int through, int color, Bitboard occupied) {
+    const Position& p = position;
+    const int line = attackMask[attackIndex(through, sq)];
+    if (line & (1 << ROOK)) return rookAttacks(sq, occupied) & (p.pieces[ROOK] | p.pieces[QUEEN]) & p.occupied[color];
+    if (line & (1 << BISHOP))
+        return bishopAttacks(sq, occupied) & (p.pieces[BISHOP] | p.pieces[QUEEN]) & p.occupied[color];
+    return 0;
+}
+
+// Right after makeMove(m): 1 when the king of the colour that made m stands attacked. moverWasInCheck must
+// tell whether it stood attacked before m. A king that was safe can only be uncovered through the square
+// its piece left, unless the king itself moved or an en-passant capture emptied a second square: those
+// take the full test.
+inline int moverKingAttackedAfter(Move m, int moverWasInCheck) {
+    const Position& p = position;
+    const int mover = p.xside;
+    if (moverWasInCheck || movePiece(m) == KING || (m & MOVE_EP))
+        return squareAttackedBy(p.kingSquare[mover], p.side);
+    const Bitboard occupied = p.occupied[WHITE] | p.occupied[BLACK];
+    return sliderAttacksAlong(p.kingSquare[mover], moveFrom(m), p.side, occupied) != 0;
+}
+
+// Right after makeMove(m): 1 when the colour that made m attacks the king of the side now to move. The
+// king must not have stood attacked before m (the generators report that case instead of a list): then
+// only the piece on the destination or a slider uncovered through the origin can attack it, unless m
+// castles or takes en passant, which move or empty a second square and take the full test.
+inline int moveGivesCheck(Move m) {
+    const Position& p = position;
+    const int mover = p.xside;
+    const int king = p.kingSquare[p.side];
+    if (m & (MOVE_EP | MOVE_CASTLING)) return squareAttackedBy(king, mover);
+    const Bitboard occupied = p.occupied[WHITE] | p.occupied[BLACK];
+    const int to = moveTo(m);
+    const int type = p.board[to];
+    const int index = attackIndex(to, king);
+    if (attackMask[index] & (1 << type)) {
+        if (type == BISHOP || type == ROOK || type == QUEEN) {
+            if (!(squaresBetween(to, king) & occupied)) return 1;
+        } else if (type == PAWN) {
+            if (mover == WHITE ? squareRow(to) > squareRow(king) : squareRow(to) < squareRow(king)) return 1;
+        } else {
+            return 1;
+        }
+    }
+    return sliderAttacksAlong(king, moveFrom(m), mover, occupied) != 0;
+}

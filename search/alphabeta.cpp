@@ -65,11 +65,6 @@ static int searchDrawFound() {
     return 0;
 }
 
-static int moverIsInCheck() { return squareAttackedBy(position.kingSquare[position.xside], position.side); }
-static int sideToMoveIsAttacked() {
-    return squareAttackedBy(position.kingSquare[position.side], position.xside);
-}
-
 // The node frame both searches share; PV selects the full-window variant, which never cuts on a stored
 // score, and the zero-window variant, which carries the pruning.
 template <bool PV>
@@ -158,12 +153,13 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
         if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
         makeMove(m);
         if (depth > 1) prefetchTransposition();  // the child probes: it has depth left
-        if (moverIsInCheck()) {
+        // The root's list and the lists of nodes in check hold legal moves only.
+        if (ply > 0 && !inCheck && moverKingAttackedAfter(m, 0)) {
             unmakeMove(m);
             continue;
         }
         ++legal;
-        int givesCheck = sideToMoveIsAttacked();
+        int givesCheck = moveGivesCheck(m);
         int pawnToSeventh = movePiece(m) == PAWN && squareRow(moveTo(m)) == seventhRow;
         int ext = givesCheck + pawnToSeventh + single + (PV ? 0 : threat);
         if (ext > 1) ext = 1;

@@ -42,7 +42,7 @@ int quiesce(int alpha, int beta, int inCheck) {
         // move not worth searching is followed only by more of them.
         if (!worthSearching) break;
         makeMove(m);
-        int childInCheck = squareAttackedBy(position.kingSquare[position.side], position.xside);
+        int childInCheck = moveGivesCheck(m);
         int score = -quiesce(-beta, -alpha, childInCheck);
         unmakeMove(m);
         if (score >= alpha) alpha = score;

@@ -152,3 +152,39 @@ static void expectFilterMatchesMakeAndTest(int deeper) {
 
 TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) { expectFilterMatchesMakeAndTest(0); }
 TEST_F(Legal, SlowFilterMatchesMakeAndTestOverDeeperTrees) { expectFilterMatchesMakeAndTest(1); }
+
+// The check tests the search makes right after a move give the answers of the full attack test for every
+// pseudo-legal move, castling and en passant included, at every node of the reference trees (one ply
+// deeper than the filter's) whose side to move cannot take the opposing king.
+TEST_F(Legal, CheckTestsAfterAMoveMatchTheFullTestOverWholeTrees) {
+    int checks = 0;
+    int exposures = 0;
+    for (const ReferenceTree& tree : REFERENCE_TREES) {
+        SCOPED_TRACE(tree.fen);
+        ASSERT_EQ(setupFromFen(tree.fen), 1);
+        int nodes = 0;
+        std::string firstDifference;
+        auto visit = [&] {
+            ++nodes;
+            const int ply = searchPly;
+            if (!generateMoves()) return;
+            const int wasInCheck = referenceSquareAttackedBy(position.kingSquare[position.side], position.xside);
+            for (int i = moveStart[ply]; i < moveStart[ply + 1]; ++i) {
+                const Move m = moveList[i];
+                makeMove(m);
+                const int exposed = referenceSquareAttackedBy(position.kingSquare[position.xside], position.side);
+                const int check = referenceSquareAttackedBy(position.kingSquare[position.side], position.xside);
+                exposures += exposed;
+                checks += check;
+                if (firstDifference.empty() &&
+                    (moverKingAttackedAfter(m, wasInCheck) != exposed || moveGivesCheck(m) != check))
+                    firstDifference = "node " + std::to_string(nodes) + " move " + std::to_string(m);
+                unmakeMove(m);
+            }
+        };
+        walkReferenceTree(tree.depth, true, visit);
+        EXPECT_EQ(firstDifference, "");
+    }
+    EXPECT_GT(checks, 0);
+    EXPECT_GT(exposures, 0);
+}
