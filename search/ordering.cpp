@@ -100,6 +100,26 @@ static int opponentExchangeResult(Move m) {
     return exchangeOn(-v, pieceValue[t] - v, to, side ^ 1, t, gained, squareBit(from));
 }
 
+// The bonuses and the band on top of a move's material part: the hash move replaces the part.
+static inline int finishScore(Move m, int s, Move hashMove, Move killerA, Move killerB, Move pvMove,
+                              Move olderPvMove) {
+    if (m == hashMove)
+        s = HASH_MOVE_SCORE;
+    else if (m == killerA)
+        s += KILLER_A_BONUS;
+    else if (m == killerB)
+        s += KILLER_B_BONUS;
+    else if (m == pvMove)
+        s += PV_BONUS;
+    else if (m == olderPvMove)
+        s += OLDER_PV_BONUS;
+    if (s > 0 || (m & (MOVE_CAPTURE | MOVE_PROMOTION)))
+        s += ORDERING_BAND;
+    else
+        s += historyTable[position.slotAt[moveFrom(m)]][moveTo(m)];
+    return s;
+}
+
 void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,
                 int last) {
     for (int i = first; i <= last; ++i) {
@@ -112,21 +132,33 @@ void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move old
                 s = CAPTURER_BIAS - movePiece(m) - opponentExchangeResult(m);
         }
         if (m & MOVE_PROMOTION) s += pieceValue[movePiece(m)];
-        if (m == hashMove)
-            s = HASH_MOVE_SCORE;
-        else if (m == killerA)
-            s += KILLER_A_BONUS;
-        else if (m == killerB)
-            s += KILLER_B_BONUS;
-        else if (m == pvMove)
-            s += PV_BONUS;
-        else if (m == olderPvMove)
-            s += OLDER_PV_BONUS;
-        if (s > 0 || (m & (MOVE_CAPTURE | MOVE_PROMOTION)))
-            s += ORDERING_BAND;
-        else
-            s += historyTable[position.slotAt[moveFrom(m)]][moveTo(m)];
-        moveScore[i] = s;
+        moveScore[i] = finishScore(m, s, hashMove, killerA, killerB, pvMove, olderPvMove);
+    }
+}
+
+// 1 for an entry whose score still assumes that the opponent gets nothing back on the destination; only
+// scoreMovesForSelection and selectNextScoredMove write it, for the entries they score and move.
+static uint8_t exchangePending[MOVE_STACK_SIZE];
+
+void scoreMovesForSelection(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove,
+                            int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        Move m = moveList[i];
+        int s = 0;
+        int pending = 0;
+        if (m & MOVE_CAPTURE) {
+            if (m & MOVE_EP) {
+                s = EN_PASSANT_SCORE;
+            } else {
+                // The opponent's result is at least minus the piece taken: the score it gives is the highest
+                // the capture can have.
+                s = CAPTURER_BIAS - movePiece(m) + pieceValue[position.board[moveTo(m)]];
+                pending = m != hashMove;
+            }
+        }
+        if (m & MOVE_PROMOTION) s += pieceValue[movePiece(m)];
+        moveScore[i] = finishScore(m, s, hashMove, killerA, killerB, pvMove, olderPvMove);
+        exchangePending[i] = static_cast<uint8_t>(pending);
     }
 }
 
@@ -164,4 +196,35 @@ Move selectNextMove(int i, int end) {
         moveScore[i] = s;
     }
     return moveList[i];
+}
+
+// The position is the one the list was scored in (every child search has been taken back), so the
+// exchange comes out as it would have then; the bound it replaces was the piece taken with nothing back.
+Move selectNextScoredMove(int i, int end) {
+    for (;;) {
+        int best = i;
+        for (int j = i + 1; j < end; ++j)
+            if (moveScore[j] > moveScore[best]) best = j;
+        // A bound that wins the scan is made exact and the scan repeated. An exact winner is the move the
+        // scan of exact scores picks: every bound is at least its exact score, and a bound equal to the
+        // winner's score stands behind it.
+        if (exchangePending[best]) {
+            const Move m = moveList[best];
+            moveScore[best] -= pieceValue[position.board[moveTo(m)]] + opponentExchangeResult(m);
+            exchangePending[best] = 0;
+            continue;
+        }
+        if (best != i) {
+            Move m = moveList[best];
+            int32_t s = moveScore[best];
+            uint8_t pending = exchangePending[i];
+            moveList[best] = moveList[i];
+            moveScore[best] = moveScore[i];
+            exchangePending[best] = pending;
+            moveList[i] = m;
+            moveScore[i] = s;
+            exchangePending[i] = 0;
+        }
+        return moveList[i];
+    }
 }

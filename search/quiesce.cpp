@@ -32,9 +32,9 @@ int quiesce(int alpha, int beta, int inCheck) {
 
     int first = moveStart[ply];
     int end = moveStart[ply + 1];
-    scoreMoves(0, 0, 0, 0, 0, first, end - 1);
+    scoreMovesForSelection(0, 0, 0, 0, 0, first, end - 1);
     for (int i = first; i < end; ++i) {
-        Move m = selectNextMove(i, end);
+        Move m = selectNextScoredMove(i, end);
         if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
         int worthSearching =
             (m & MOVE_PROMOTION) || inCheck || ((m & MOVE_CAPTURE) && moveScore[i] > LOSING_CAPTURE_LIMIT);
