@@ -1,19 +1,74 @@
 #include "movegen/moves.h"
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "movegen/generator_parts.h"
 #include "position/position.h"
+#include "position/sliders.h"
 #include "position/tables.h"
 
 constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
 
-// Ray directions per colour and slider type, zero-terminated; each list begins with the directions that
-// lead towards the opponent.
-constexpr int rayDirections[2][8][9] = {
-    {{0}, {0}, {0}, {-17, -15, 17, 15, 0}, {-1, -16, 1, 16, 0}, {-17, -15, -16, -1, 1, 17, 15, 16, 0}},
-    {{0}, {0}, {0}, {17, 15, -17, -15, 0}, {1, 16, -1, -16, 0}, {17, 15, 16, 1, -1, -17, -15, -16, 0}},
+// A ray's quiet moves are written four words at a time, with no test per square; only the real ones stay
+// in the list. Rays with more than four quiet squares are few.
+using MoveQuad = uint32_t __attribute__((vector_size(16)));
+constexpr int QUAD_WORDS = 4;
+constexpr MoveQuad TO_FIELD = {63, 63, 63, 63};
+
+// A slider's direction: the ray of the attack tables it walks, the square step along it, and the
+// offsets of its first four squares (modulo 2^32, which the to field's mask turns into square steps).
+struct RayWalk {
+    int ray;
+    int step;
+    MoveQuad offsets;
 };
+constexpr RayWalk walkOf(int ray, int step) {
+    const uint32_t u = static_cast<uint32_t>(step);
+    return {ray, step, MoveQuad{u, 2 * u, 3 * u, 4 * u}};
+}
+constexpr RayWalk WALK_S = walkOf(sliders_detail::RAY_S, 8), WALK_E = walkOf(sliders_detail::RAY_E, 1),
+                  WALK_SE = walkOf(sliders_detail::RAY_SE, 9), WALK_SW = walkOf(sliders_detail::RAY_SW, 7),
+                  WALK_N = walkOf(sliders_detail::RAY_N, -8), WALK_W = walkOf(sliders_detail::RAY_W, -1),
+                  WALK_NW = walkOf(sliders_detail::RAY_NW, -9), WALK_NE = walkOf(sliders_detail::RAY_NE, -7);
+
+// Ray directions per colour and slider type, in the order the list is written; each list begins with the
+// directions that lead towards the opponent.
+struct RayWalks {
+    int count;
+    RayWalk walk[8];
+};
+constexpr RayWalks rayWalks[2][7] = {
+    {{}, {}, {}, {4, {WALK_NW, WALK_NE, WALK_SE, WALK_SW}}, {4, {WALK_W, WALK_N, WALK_E, WALK_S}},
+     {8, {WALK_NW, WALK_NE, WALK_N, WALK_W, WALK_E, WALK_SE, WALK_SW, WALK_S}}},
+    {{}, {}, {}, {4, {WALK_SE, WALK_SW, WALK_NW, WALK_NE}}, {4, {WALK_E, WALK_S, WALK_W, WALK_N}},
+     {8, {WALK_SE, WALK_SW, WALK_S, WALK_E, WALK_W, WALK_NW, WALK_NE, WALK_N}}},
+};
+
+// The number of squares of each ray, by ray and square.
+constexpr auto RAY_LENGTH = [] {
+    struct Lengths {
+        int8_t of[8][64];
+    } lengths{};
+    for (int ray = 0; ray < 8; ray++)
+        for (int sq = 0; sq < 64; sq++)
+            lengths.of[ray][sq] = static_cast<int8_t>(std::popcount(sliders_detail::attackTables.ray[ray][sq]));
+    return lengths;
+}();
+
+// Writes the moves base | (from + k * step) for k = 1 to count (count at most 7) along the walk, and a few
+// more words behind them.
+static inline void writeRayMoves(int index, Move base, int from, const RayWalk& walk, int count) {
+    const MoveQuad near = ((static_cast<uint32_t>(from) + walk.offsets) & TO_FIELD) | base;
+    std::memcpy(&moveList[index], &near, sizeof near);
+    if (count > QUAD_WORDS) {
+        const MoveQuad far =
+            ((static_cast<uint32_t>(from + QUAD_WORDS * walk.step) + walk.offsets) & TO_FIELD) | base;
+        std::memcpy(&moveList[index + QUAD_WORDS], &far, sizeof far);
+    }
+}
 
 int enPassantTarget(int side) {
     const Position& pos = position;
@@ -33,7 +88,8 @@ int generateMoves() {
     const int step = pawnStep[side];
     const int enemyKing = pos.kingSquare[xside];
     const Bitboard enemies = pos.occupied[xside];
-    const Bitboard empty = ~(pos.occupied[WHITE] | pos.occupied[BLACK]);
+    const Bitboard occupied = pos.occupied[WHITE] | pos.occupied[BLACK];
+    const Bitboard empty = ~occupied;
     int index = moveStart[ply];
 
     const int target = enPassantTarget(side);
@@ -82,21 +138,26 @@ int generateMoves() {
                 break;
             }
             default: {
-                const int origin = to0x88(from);
-                for (const int* u = rayDirections[side][type]; *u != 0; ++u) {
-                    int x = origin + *u;
-                    for (; isOnBoard0x88(x); x += *u) {
-                        const int to = from0x88(x);
-                        const int color = pos.colorAt[to];
-                        if (color == NO_COLOR) {
-                            moveList[index++] = encodeMove(from, to, type, 0);
-                            continue;
-                        }
-                        if (color == xside) {
-                            if (to == enemyKing) return reportKingCapture(ply);
-                            moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
-                        }
-                        break;
+                // Each ray's quiet moves, nearest first, then the capture of the piece that ends it; the index
+                // steps over the real ones of the words written.
+                const Move base = encodeMove(from, 0, type, 0);
+                const RayWalks& walks = rayWalks[side][type];
+                for (int w = 0; w < walks.count; ++w) {
+                    const RayWalk& walk = walks.walk[w];
+                    const Bitboard blockers = sliders_detail::attackTables.ray[walk.ray][from] & occupied;
+                    const int length = RAY_LENGTH.of[walk.ray][from];
+                    if (!blockers) {
+                        writeRayMoves(index, base, from, walk, length);
+                        index += length;
+                        continue;
+                    }
+                    const int to = walk.ray < 4 ? lowestSquare(blockers) : sliders_detail::highestBit(blockers);
+                    const int count = length - RAY_LENGTH.of[walk.ray][to] - 1;
+                    writeRayMoves(index, base, from, walk, count);
+                    index += count;
+                    if (enemies & squareBit(to)) {
+                        if (to == enemyKing) return reportKingCapture(ply);
+                        moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
                     }
                 }
                 break;

@@ -5,7 +5,9 @@
 #include "movegen/captures.h"
 #include "movegen/legal.h"
 #include "position/setup.h"
+#include "search/bench.h"
 #include "tests/movegen/move_list_text.h"
+#include "tests/movegen/reference_movegen.h"
 
 using Moves = MoveListTest;
 
@@ -120,4 +122,41 @@ TEST_F(Moves, KingCaptureEmptiesEveryList) {
         EXPECT_EQ(generateLegalMoves(), 0);
         EXPECT_EQ(listLength(), 0);
     }
+}
+
+// The generator that finds the sliders' moves on bitboards writes what the square-by-square walk writes:
+// the same result and the same words in the same order, at every node of the reference trees and of the
+// bench positions' trees, and in the positions that illegal moves lead to.
+TEST_F(Moves, MatchesTheRayWalkOverWholeTrees) {
+    std::vector<const char*> fens;
+    std::vector<int> depths;
+    for (const ReferenceTree& tree : REFERENCE_TREES) {
+        fens.push_back(tree.fen);
+        depths.push_back(tree.depth);
+    }
+    for (int i = 0; i < benchPositionCount; ++i) {
+        fens.push_back(benchPositions[i]);
+        depths.push_back(2);
+    }
+    int kingCaptures = 0;
+    for (size_t t = 0; t < fens.size(); ++t) {
+        SCOPED_TRACE(fens[t]);
+        ASSERT_EQ(setupFromFen(fens[t]), 1);
+        int nodes = 0;
+        std::string firstDifference;
+        auto visit = [&] {
+            ++nodes;
+            const int ply = searchPly;
+            const int expected = referenceGenerateMoves();
+            const std::vector<Move> want(moveList + moveStart[ply], moveList + moveStart[ply + 1]);
+            const int result = generateMoves();
+            const std::vector<Move> got(moveList + moveStart[ply], moveList + moveStart[ply + 1]);
+            kingCaptures += result == 0;
+            if (firstDifference.empty() && (result != expected || got != want))
+                firstDifference = "node " + std::to_string(nodes) + ": " + listText();
+        };
+        walkReferenceTree(depths[t], true, visit);
+        EXPECT_EQ(firstDifference, "");
+    }
+    EXPECT_GT(kingCaptures, 0);
 }

@@ -4,6 +4,7 @@
 // versions replaced them: the reference the fast ones must agree with, answer for answer and move for move.
 // Also a walker that visits every node of a legal-move tree, found with the reference filter.
 
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,108 @@ inline int referenceCastlingIsLegal(Move m) {
                !referenceSquareAttackedBy(home - 2, xside);
     }
     return 0;
+}
+
+// The full generator as it walked the sliders' rays square by square over the 0x88 board.
+inline constexpr int REFERENCE_DOUBLE_STEP_ROW[2] = {6, 1};
+inline constexpr int REFERENCE_RAY_DIRECTIONS[2][8][9] = {
+    {{0}, {0}, {0}, {-17, -15, 17, 15, 0}, {-1, -16, 1, 16, 0}, {-17, -15, -16, -1, 1, 17, 15, 16, 0}},
+    {{0}, {0}, {0}, {17, 15, -17, -15, 0}, {1, 16, -1, -16, 0}, {17, 15, 16, 1, -1, -17, -15, -16, 0}},
+};
+
+inline int referenceGenerateMoves() {
+    const Position& pos = position;
+    const int ply = searchPly;
+    const int side = pos.side;
+    const int xside = pos.xside;
+    const int step = pawnStep[side];
+    const int enemyKing = pos.kingSquare[xside];
+    const Bitboard enemies = pos.occupied[xside];
+    const Bitboard empty = ~(pos.occupied[WHITE] | pos.occupied[BLACK]);
+    int index = moveStart[ply];
+
+    const int target = enPassantTarget(side);
+    if (target != 0) {
+        const int pawnSq = target - step;  // the pawn that stepped twice
+        if (squareFile(pawnSq) != 7 && pos.board[pawnSq + 1] == PAWN && pos.colorAt[pawnSq + 1] == side)
+            moveList[index++] = encodeMove(pawnSq + 1, target, PAWN, MOVE_EP | MOVE_CAPTURE);
+        if (squareFile(pawnSq) != 0 && pos.board[pawnSq - 1] == PAWN && pos.colorAt[pawnSq - 1] == side)
+            moveList[index++] = encodeMove(pawnSq - 1, target, PAWN, MOVE_EP | MOVE_CAPTURE);
+    }
+
+    index = writePawnCaptures(index);
+    if (index < 0) return reportKingCapture(ply);
+
+    for (int slot = pos.slotFirst[side]; slot <= pos.slotLast[side]; ++slot) {
+        const int from = pos.slotSquare[slot];
+        if (from < 0) continue;
+        const int type = pos.board[from];
+        switch (type) {
+            case PAWN: {
+                // The set-up rejects pawns on the first and last ranks, so the square in front exists.
+                assert(squareRow(from) != promotionRow[side]);
+                const int to = from + step;
+                if (pos.board[to] != EMPTY) break;
+                if (squareRow(to) == promotionRow[side]) {
+                    moveList[index++] = encodeMove(from, to, QUEEN, MOVE_PROMOTION);
+                    moveList[index++] = encodeMove(from, to, KNIGHT, MOVE_PROMOTION);
+                    break;
+                }
+                moveList[index++] = encodeMove(from, to, PAWN, 0);
+                if (squareRow(from) == REFERENCE_DOUBLE_STEP_ROW[side] && pos.board[to + step] == EMPTY)
+                    moveList[index++] = encodeMove(from, to + step, PAWN, 0);
+                break;
+            }
+            case KNIGHT:
+            case KING: {
+                const Bitboard reach = type == KNIGHT ? knightMask[from] : kingMask[from];
+                Bitboard targets = reach & enemies;
+                while (targets) {
+                    const int to = popLowestSquare(targets);
+                    if (to == enemyKing) return reportKingCapture(ply);
+                    moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
+                }
+                targets = reach & empty;
+                while (targets) moveList[index++] = encodeMove(from, popLowestSquare(targets), type, 0);
+                break;
+            }
+            default: {
+                const int origin = to0x88(from);
+                for (const int* u = REFERENCE_RAY_DIRECTIONS[side][type]; *u != 0; ++u) {
+                    int x = origin + *u;
+                    for (; isOnBoard0x88(x); x += *u) {
+                        const int to = from0x88(x);
+                        const int color = pos.colorAt[to];
+                        if (color == NO_COLOR) {
+                            moveList[index++] = encodeMove(from, to, type, 0);
+                            continue;
+                        }
+                        if (color == xside) {
+                            if (to == enemyKing) return reportKingCapture(ply);
+                            moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
+                        }
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+    }
+
+    // Castling needs only the rights and the board here; the attack conditions belong to the legal test.
+    const int home = castlingHome[side];
+    if (pos.kingSquare[side] == home) {
+        if ((pos.castling & kingSideRight[side]) && pos.board[home + 1] == EMPTY &&
+            pos.board[home + 2] == EMPTY && pos.board[home + 3] == ROOK && pos.colorAt[home + 3] == side)
+            moveList[index++] = encodeMove(home, home + 2, KING, MOVE_OO);
+        if ((pos.castling & queenSideRight[side]) && pos.board[home - 1] == EMPTY &&
+            pos.board[home - 2] == EMPTY && pos.board[home - 3] == EMPTY && pos.board[home - 4] == ROOK &&
+            pos.colorAt[home - 4] == side)
+            moveList[index++] = encodeMove(home, home - 2, KING, MOVE_OOO);
+    }
+
+    moveStart[ply + 1] = index;
+    return 1;
 }
 
 // Every candidate made and unmade, the legal ones swapped down to the front of the list.
