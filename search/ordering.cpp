@@ -101,9 +101,19 @@ static int opponentExchangeResult(Move m) {
 }
 
 // The bonuses and the band on top of a move's material part: the hash move replaces the part.
+// hintDestinations holds the destinations of the five hints: a move to any other square is none of them,
+// which one test tells for most of a list.
+static inline Bitboard hintDestinationsOf(Move hashMove, Move killerA, Move killerB, Move pvMove,
+                                          Move olderPvMove) {
+    return squareBit(moveTo(hashMove)) | squareBit(moveTo(killerA)) | squareBit(moveTo(killerB)) |
+           squareBit(moveTo(pvMove)) | squareBit(moveTo(olderPvMove));
+}
+
 static inline int finishScore(Move m, int s, Move hashMove, Move killerA, Move killerB, Move pvMove,
-                              Move olderPvMove) {
-    if (m == hashMove)
+                              Move olderPvMove, Bitboard hintDestinations) {
+    if (!(hintDestinations & squareBit(moveTo(m))))
+        ;
+    else if (m == hashMove)
         s = HASH_MOVE_SCORE;
     else if (m == killerA)
         s += KILLER_A_BONUS;
@@ -122,6 +132,7 @@ static inline int finishScore(Move m, int s, Move hashMove, Move killerA, Move k
 
 void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,
                 int last) {
+    const Bitboard hints = hintDestinationsOf(hashMove, killerA, killerB, pvMove, olderPvMove);
     for (int i = first; i <= last; ++i) {
         Move m = moveList[i];
         int s = 0;
@@ -132,7 +143,7 @@ void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move old
                 s = CAPTURER_BIAS - movePiece(m) - opponentExchangeResult(m);
         }
         if (m & MOVE_PROMOTION) s += pieceValue[movePiece(m)];
-        moveScore[i] = finishScore(m, s, hashMove, killerA, killerB, pvMove, olderPvMove);
+        moveScore[i] = finishScore(m, s, hashMove, killerA, killerB, pvMove, olderPvMove, hints);
     }
 }
 
@@ -142,6 +153,7 @@ static uint8_t exchangePending[MOVE_STACK_SIZE];
 
 void scoreMovesForSelection(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove,
                             int first, int last) {
+    const Bitboard hints = hintDestinationsOf(hashMove, killerA, killerB, pvMove, olderPvMove);
     for (int i = first; i <= last; ++i) {
         Move m = moveList[i];
         int s = 0;
@@ -157,7 +169,7 @@ void scoreMovesForSelection(Move hashMove, Move killerA, Move killerB, Move pvMo
             }
         }
         if (m & MOVE_PROMOTION) s += pieceValue[movePiece(m)];
-        moveScore[i] = finishScore(m, s, hashMove, killerA, killerB, pvMove, olderPvMove);
+        moveScore[i] = finishScore(m, s, hashMove, killerA, killerB, pvMove, olderPvMove, hints);
         exchangePending[i] = static_cast<uint8_t>(pending);
     }
 }
