@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "movegen/moves.h"
 #include "position/attacks.h"
@@ -151,6 +154,7 @@ protected:
         if (end == first) return;
         compareExchanges(first, end);
         compareScores(first, end);
+        compareSelections(first, end);
         if (depth <= 1) return;
         for (int i = first; i < end; ++i) {
             const Move m = moveList[i];
@@ -194,6 +198,28 @@ protected:
                 }
             }
         }
+    }
+
+    // The selection over scores whose exchanges wait takes the moves in the order, at the places and with
+    // the scores of the selection over full scores; the list is left as it was found.
+    void compareSelections(int first, int end) {
+        const std::vector<Move> list(moveList + first, moveList + end);
+        const int count = end - first;
+        auto hint = [&](int k) { return count > k ? moveList[first + (k * 5 + 1) % count] : Move{0}; };
+        const Move hashMove = hint(0), killerA = hint(1), killerB = hint(2), pvMove = hint(3),
+                   older = hint(4);
+        scoreMoves(hashMove, killerA, killerB, pvMove, older, first, end - 1);
+        std::vector<std::pair<Move, int32_t>> expected;
+        for (int i = first; i < end; ++i) expected.emplace_back(selectNextMove(i, end), moveScore[i]);
+        const std::vector<Move> expectedList(moveList + first, moveList + end);
+        std::copy(list.begin(), list.end(), moveList + first);
+        scoreMovesForSelection(hashMove, killerA, killerB, pvMove, older, first, end - 1);
+        std::vector<std::pair<Move, int32_t>> got;
+        for (int i = first; i < end; ++i) got.emplace_back(selectNextScoredMove(i, end), moveScore[i]);
+        const std::vector<Move> gotList(moveList + first, moveList + end);
+        std::copy(list.begin(), list.end(), moveList + first);
+        if (got != expected || gotList != expectedList)
+            ADD_FAILURE() << "selection differs in " << position.setupText << " at ply " << searchPly;
     }
 
     void compareScores(int first, int end) {
