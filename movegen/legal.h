@@ -24,33 +24,31 @@ int moveIsLegal(Move m, const LegalityFacts& facts);
 // move could capture the opposing king, else 1 (the list may be empty: mate or stalemate).
 int generateLegalMoves();
 
-// The attacks of the sliders of color that reach sq along the line through sq and through, when the two
-// squares are aligned; 0 otherwise. Only that line can have opened when through was emptied.
-inline Bitboard sliderAttacksAlong(int sq, int through, int color, Bitboard occupied) {
+// The sliders of color that attack sq over occupied. Both lookups are made whatever the lines: a test of
+// which line could have opened would be mispredicted often, and costs more than the lookup it saves.
+inline Bitboard sliderAttackers(int sq, int color, Bitboard occupied) {
     const Position& p = position;
-    const int line = attackMask[attackIndex(through, sq)];
-    if (line & (1 << ROOK)) return rookAttacks(sq, occupied) & (p.pieces[ROOK] | p.pieces[QUEEN]) & p.occupied[color];
-    if (line & (1 << BISHOP))
-        return bishopAttacks(sq, occupied) & (p.pieces[BISHOP] | p.pieces[QUEEN]) & p.occupied[color];
-    return 0;
+    return ((rookAttacks(sq, occupied) & (p.pieces[ROOK] | p.pieces[QUEEN])) |
+            (bishopAttacks(sq, occupied) & (p.pieces[BISHOP] | p.pieces[QUEEN]))) &
+           p.occupied[color];
 }
 
 // Right after makeMove(m): 1 when the king of the colour that made m stands attacked. moverWasInCheck must
-// tell whether it stood attacked before m. A king that was safe can only be uncovered through the square
-// its piece left, unless the king itself moved or an en-passant capture emptied a second square: those
-// take the full test.
+// tell whether it stood attacked before m. A king that was safe can only be uncovered by a slider (through
+// the square its piece left), unless the king itself moved or an en-passant capture emptied a second
+// square: those take the full test.
 inline int moverKingAttackedAfter(Move m, int moverWasInCheck) {
     const Position& p = position;
     const int mover = p.xside;
     if (moverWasInCheck || movePiece(m) == KING || (m & MOVE_EP))
         return squareAttackedBy(p.kingSquare[mover], p.side);
     const Bitboard occupied = p.occupied[WHITE] | p.occupied[BLACK];
-    return sliderAttacksAlong(p.kingSquare[mover], moveFrom(m), p.side, occupied) != 0;
+    return sliderAttackers(p.kingSquare[mover], p.side, occupied) != 0;
 }
 
 // Right after makeMove(m): 1 when the colour that made m attacks the king of the side now to move. The
 // king must not have stood attacked before m (the generators report that case instead of a list): then
-// only the piece on the destination or a slider uncovered through the origin can attack it, unless m
+// only the piece on the destination or a slider (uncovered through the origin) can attack it, unless m
 // castles or takes en passant, which move or empty a second square and take the full test.
 inline int moveGivesCheck(Move m) {
     const Position& p = position;
@@ -70,5 +68,5 @@ inline int moveGivesCheck(Move m) {
             return 1;
         }
     }
-    return sliderAttacksAlong(king, moveFrom(m), mover, occupied) != 0;
+    return sliderAttackers(king, mover, occupied) != 0;
 }
