@@ -59,8 +59,9 @@ constexpr auto RAY_LENGTH = [] {
 }();
 
 // Writes the moves base | (from + k * step) for k = 1 to count (count at most 7) along the walk, and a few
-// more words behind them.
+// more words behind them, past the end of the list so far, where they count for nothing.
 static inline void writeRayMoves(int index, Move base, int from, const RayWalk& walk, int count) {
+    assert(index + 2 * QUAD_WORDS <= MOVE_STACK_SIZE);
     const MoveQuad near = ((static_cast<uint32_t>(from) + walk.offsets) & TO_FIELD) | base;
     std::memcpy(&moveList[index], &near, sizeof near);
     if (count > QUAD_WORDS) {

@@ -100,29 +100,29 @@ static int opponentExchangeResult(Move m) {
     return exchangeOn(-v, pieceValue[t] - v, to, side ^ 1, t, gained, squareBit(from));
 }
 
-// The bonuses and the band on top of a move's material part: the hash move replaces the part.
-// hintDestinations holds the destinations of the five hints: a move to any other square is none of them,
-// which one test tells for most of a list.
+// The destinations of the five hint moves: a move to any other square is none of them, which one test
+// tells for most of a list.
 static inline Bitboard hintDestinationsOf(Move hashMove, Move killerA, Move killerB, Move pvMove,
                                           Move olderPvMove) {
     return squareBit(moveTo(hashMove)) | squareBit(moveTo(killerA)) | squareBit(moveTo(killerB)) |
            squareBit(moveTo(pvMove)) | squareBit(moveTo(olderPvMove));
 }
 
+// The bonuses and the band on top of a move's material part s: the hash move replaces the part.
 static inline int finishScore(Move m, int s, Move hashMove, Move killerA, Move killerB, Move pvMove,
                               Move olderPvMove, Bitboard hintDestinations) {
-    if (!(hintDestinations & squareBit(moveTo(m))))
-        ;
-    else if (m == hashMove)
-        s = HASH_MOVE_SCORE;
-    else if (m == killerA)
-        s += KILLER_A_BONUS;
-    else if (m == killerB)
-        s += KILLER_B_BONUS;
-    else if (m == pvMove)
-        s += PV_BONUS;
-    else if (m == olderPvMove)
-        s += OLDER_PV_BONUS;
+    if (hintDestinations & squareBit(moveTo(m))) {
+        if (m == hashMove)
+            s = HASH_MOVE_SCORE;
+        else if (m == killerA)
+            s += KILLER_A_BONUS;
+        else if (m == killerB)
+            s += KILLER_B_BONUS;
+        else if (m == pvMove)
+            s += PV_BONUS;
+        else if (m == olderPvMove)
+            s += OLDER_PV_BONUS;
+    }
     if (s > 0 || (m & (MOVE_CAPTURE | MOVE_PROMOTION)))
         s += ORDERING_BAND;
     else
