@@ -24,6 +24,8 @@ int moveIsLegal(Move m, const LegalityFacts& facts);
 // move could capture the opposing king, else 1 (the list may be empty: mate or stalemate).
 int generateLegalMoves();
 
+constexpr int SLIDER_TYPE_BITS = (1 << BISHOP) | (1 << ROOK) | (1 << QUEEN);
+
 // The sliders of color that attack sq over occupied. Both lookups are made whatever the lines: a test of
 // which line could have opened would be mispredicted often, and costs more than the lookup it saves.
 inline Bitboard sliderAttackers(int sq, int color, Bitboard occupied) {
@@ -58,15 +60,10 @@ inline int moveGivesCheck(Move m) {
     const Bitboard occupied = p.occupied[WHITE] | p.occupied[BLACK];
     const int to = moveTo(m);
     const int type = p.board[to];
-    const int index = attackIndex(to, king);
-    if (attackMask[index] & (1 << type)) {
-        if (type == BISHOP || type == ROOK || type == QUEEN) {
-            if (!(squaresBetween(to, king) & occupied)) return 1;
-        } else if (type == PAWN) {
-            if (mover == WHITE ? squareRow(to) > squareRow(king) : squareRow(to) < squareRow(king)) return 1;
-        } else {
-            return 1;
-        }
+    // A slider on the destination is among the sliders the lookups find.
+    if ((attackMask[attackIndex(to, king)] & (1 << type)) && !((1 << type) & SLIDER_TYPE_BITS)) {
+        if (type != PAWN) return 1;
+        if (mover == WHITE ? squareRow(to) > squareRow(king) : squareRow(to) < squareRow(king)) return 1;
     }
     return sliderAttackers(king, mover, occupied) != 0;
 }
