@@ -39,17 +39,22 @@ TEST(AttackMap, EntriesCountAttackersAndFlagTheirTypes) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.sq);
         ASSERT_EQ(setupFromFen(c.fen), 1);
         buildAttackMaps();
-        EXPECT_EQ(attackMap[c.color][squareOf(c.sq)], c.entry);
+        EXPECT_EQ(attackMapEntry(c.color, squareOf(c.sq)), c.entry);
     }
 }
 
 TEST(AttackMap, StartPositionWhiteReachesNoFurtherThanItsThirdRank) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
-    attackMap[WHITE][0] = 0x7fff;  // the build starts from a cleared map
+    // The build keeps nothing of the last one.
+    attackedSquares[WHITE] = ~Bitboard{0};
+    for (Bitboard& set : attackedBy[WHITE]) set = ~Bitboard{0};
+    attackSets[WHITE].count = 18;
+    for (Bitboard& set : attackSets[WHITE].of) set = ~Bitboard{0};
     buildAttackMaps();
     for (int sq = 0; sq < 40; sq++) {
         SCOPED_TRACE(sq);
-        EXPECT_EQ(attackMap[WHITE][sq], 0);
+        EXPECT_EQ(attackMapEntry(WHITE, sq), 0);
+        EXPECT_FALSE(isAttacked(WHITE, sq));
     }
 }
 

@@ -51,7 +51,7 @@ std::string compareWithReference() {
     for (int color = WHITE; color <= BLACK; color++) {
         Bitboard nonZero = 0;
         for (int sq = 0; sq < 64; sq++) {
-            int32_t fast = attackMap[color][sq];
+            int32_t fast = attackMapEntry(color, sq);
             if (fast != reference::attackMap[color][sq]) {
                 return "attackMap colour " + std::to_string(color) + " square " + std::to_string(sq) + ": " +
                        std::to_string(fast) + " instead of " +
