@@ -90,6 +90,8 @@ void buildAttackMaps() {
             }
             by[type] = reached;
         }
+        // The sets past the count stay empty: only those that the last build used may need clearing.
+        for (int i = n; i < sets.count; i++) sets.of[i] = 0;
         sets.count = n;
         attackedSquares[color] =
             by[PAWN] | by[KNIGHT] | by[BISHOP] | by[ROOK] | by[QUEEN] | by[KING] | xrayed;

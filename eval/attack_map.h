@@ -26,9 +26,10 @@ inline constexpr int32_t attackFlag[8] = {0,           ATTACK_PAWN,  ATTACK_KNIG
 //   hold it;
 //   sliderReach: by square, the squares that the bishop, rook or queen standing there attacks directly
 //   (valid for the squares of the sliders of the position of the last build).
+constexpr int ATTACK_SET_LIMIT = 2 + 16;
 struct AttackSets {
     int32_t count;
-    Bitboard of[2 + 16];
+    Bitboard of[ATTACK_SET_LIMIT];
 };
 extern Bitboard attackedSquares[2];
 extern Bitboard attackedBy[2][8];
@@ -42,21 +43,13 @@ extern Bitboard lowerAttacked[2][8];
 inline bool isAttackedBy(int color, int type, int sq) { return (attackedBy[color][type] >> sq) & 1; }
 inline bool isAttacked(int color, int sq) { return (attackedSquares[color] >> sq) & 1; }
 
-// The number of the colour's attacks on sq (up to 16: one per piece).
+// The number of the colour's attacks on sq (up to 16: one per piece). The sets past the last piece's
+// are empty, so that the sum runs over a fixed number of sets, which the compiler turns into vector steps.
 inline int attackCount(int color, int sq) {
     const AttackSets& sets = attackSets[color];
-    int n = 0;
-#if UINTPTR_MAX > 0xffffffffu
-    for (int i = 0; i < sets.count; i++) n += static_cast<int>((sets.of[i] >> sq) & 1);
-#else
-    const int shift = sq & 31;
-    const int half = sq >> 5;
-    for (int i = 0; i < sets.count; i++) {
-        const uint32_t part = static_cast<uint32_t>(sets.of[i] >> (32 * half));
-        n += static_cast<int>((part >> shift) & 1);
-    }
-#endif
-    return n;
+    Bitboard n = 0;
+    for (const Bitboard set : sets.of) n += (set >> sq) & 1;
+    return static_cast<int>(n);
 }
 // The whole entry of the colour at sq: the count in the low bits and the flags of the direct attackers.
 inline int32_t attackMapEntry(int color, int sq) {
