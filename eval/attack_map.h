@@ -47,9 +47,21 @@ inline bool isAttacked(int color, int sq) { return (attackedSquares[color] >> sq
 // are empty, so that the sum runs over a fixed number of sets, which the compiler turns into vector steps.
 inline int attackCount(int color, int sq) {
     const AttackSets& sets = attackSets[color];
+#if UINTPTR_MAX > 0xffffffffu
     Bitboard n = 0;
     for (const Bitboard set : sets.of) n += (set >> sq) & 1;
     return static_cast<int>(n);
+#else
+    // A 32-bit target picks the half of each set that holds sq and shifts only that.
+    const int shift = sq & 31;
+    const int half = sq >> 5;
+    int n = 0;
+    for (const Bitboard set : sets.of) {
+        const uint32_t part = half ? static_cast<uint32_t>(set >> 32) : static_cast<uint32_t>(set);
+        n += static_cast<int>((part >> shift) & 1);
+    }
+    return n;
+#endif
 }
 // The whole entry of the colour at sq: the count in the low bits and the flags of the direct attackers.
 inline int32_t attackMapEntry(int color, int sq) {

@@ -34,6 +34,8 @@ TEST(AttackMap, EntriesCountAttackersAndFlagTheirTypes) {
         {"4k3/8/8/8/8/8/1B6/Q3K3 w - -", WHITE, "c3", 0x1002},
         {"4k3/8/8/8/8/8/1R6/B3K3 w - -", WHITE, "c3", 0},
         {"4k3/8/8/8/8/8/1P6/Q3K3 w - -", WHITE, "c3", 0x4001},
+        // Sixteen attackers: the count carries out of its field, which reads 0, and the entry is not 0.
+        {"k7/8/2N1N3/1NQQQN2/2Q1Q2p/1NQQKN2/2N1N3/8 b - -", WHITE, "d4", 0x2610},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.sq);
