@@ -5,15 +5,19 @@
 
 #include "position/sliders.h"
 
-#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
+#if defined(TAVRIK_SLIDER_PEXT) || defined(TAVRIK_SLIDER_MAGIC)
+#if defined(TAVRIK_SLIDER_MAGIC)
+#include "position/magics.h"
+#endif
+
 namespace sliders_detail {
 
-constexpr int PEXT_RAYS[2][4] = {{RAY_S, RAY_E, RAY_N, RAY_W}, {RAY_SE, RAY_SW, RAY_NW, RAY_NE}};
+constexpr int TABLE_RAYS[2][4] = {{RAY_S, RAY_E, RAY_N, RAY_W}, {RAY_SE, RAY_SW, RAY_NW, RAY_NE}};
 
 // The attack set of the kind's four rays from sq, each stopped at its first occupied square.
 static constexpr Bitboard walkRays(int kind, int sq, Bitboard occupied) {
     Bitboard attacks = 0;
-    for (const int d : PEXT_RAYS[kind]) {
+    for (const int d : TABLE_RAYS[kind]) {
         Bitboard ray = attackTables.ray[d][sq];
         const Bitboard blockers = ray & occupied;
         if (blockers)
@@ -23,9 +27,9 @@ static constexpr Bitboard walkRays(int kind, int sq, Bitboard occupied) {
     return attacks;
 }
 
-static constexpr Bitboard pextMask(int kind, int sq) {
+static constexpr Bitboard blockingMask(int kind, int sq) {
     Bitboard mask = 0;
-    for (const int d : PEXT_RAYS[kind]) {
+    for (const int d : TABLE_RAYS[kind]) {
         const Bitboard ray = attackTables.ray[d][sq];
         if (!ray) continue;
         const int edge = d < 4 ? 63 - std::countl_zero(ray) : std::countr_zero(ray);
@@ -34,57 +38,81 @@ static constexpr Bitboard pextMask(int kind, int sq) {
     return mask;
 }
 
-static constexpr size_t pextEntries(int kind, int first, int last) {
+static constexpr size_t tableEntries(int kind, int first, int last) {
     size_t entries = 0;
-    for (int sq = first; sq < last; sq++) entries += size_t{1} << std::popcount(pextMask(kind, sq));
+    for (int sq = first; sq < last; sq++) entries += size_t{1} << std::popcount(blockingMask(kind, sq));
     return entries;
 }
 
-// The entries of squares first to last - 1; a square's subsets of its mask come in increasing order, which
-// is the order of their packed indices. The rook's table is built in parts: each part is one evaluation
-// within the compiler's step limit.
+#if defined(TAVRIK_SLIDER_MAGIC)
+// Reached only while the tables are built at compile time, where a call of a function that is not
+// constexpr stops the build: a multiplier in position/magics.h that sends two subsets of different attack
+// sets to one entry.
+void multiplierCollides();
+#endif
+
+// The entries of squares first to last - 1, a block of 2^n entries for a square with n blocking squares.
+// The bit-extract index of a subset is its rank when a square's subsets come in increasing order. The
+// rook's table is built in parts: each part is one evaluation within the compiler's step limit.
 template <int kind, int first, int last>
-static constexpr auto buildPextAttacks() {
-    std::array<Bitboard, pextEntries(kind, first, last)> attacks{};
-    size_t next = 0;
+static constexpr auto buildSliderAttacks() {
+    std::array<Bitboard, tableEntries(kind, first, last)> attacks{};
+    size_t base = 0;
     for (int sq = first; sq < last; sq++) {
-        const Bitboard mask = pextMask(kind, sq);
+        const Bitboard mask = blockingMask(kind, sq);
+        [[maybe_unused]] size_t rank = 0;
         Bitboard subset = 0;
         do {
-            attacks[next++] = walkRays(kind, sq, subset);
+            const Bitboard reach = walkRays(kind, sq, subset);
+#if defined(TAVRIK_SLIDER_PEXT)
+            attacks[base + rank++] = reach;
+#else
+            // Every attack set holds a square, so an entry of 0 is one not written yet.
+            Bitboard& entry = attacks[base + ((subset * MAGICS[kind][sq]) >> (64 - std::popcount(mask)))];
+            if (entry != 0 && entry != reach) multiplierCollides();
+            entry = reach;
+#endif
             subset = (subset - mask) & mask;
         } while (subset);
+        base += size_t{1} << std::popcount(mask);
     }
     return attacks;
 }
 
-constexpr int PEXT_PART_SQUARES = 8;
-static constinit const auto rookPart0 = buildPextAttacks<PEXT_ROOK, 0, 8>();
-static constinit const auto rookPart1 = buildPextAttacks<PEXT_ROOK, 8, 16>();
-static constinit const auto rookPart2 = buildPextAttacks<PEXT_ROOK, 16, 24>();
-static constinit const auto rookPart3 = buildPextAttacks<PEXT_ROOK, 24, 32>();
-static constinit const auto rookPart4 = buildPextAttacks<PEXT_ROOK, 32, 40>();
-static constinit const auto rookPart5 = buildPextAttacks<PEXT_ROOK, 40, 48>();
-static constinit const auto rookPart6 = buildPextAttacks<PEXT_ROOK, 48, 56>();
-static constinit const auto rookPart7 = buildPextAttacks<PEXT_ROOK, 56, 64>();
-static constinit const auto bishopAll = buildPextAttacks<PEXT_BISHOP, 0, 64>();
+constexpr int TABLE_PART_SQUARES = 8;
+static constinit const auto rookPart0 = buildSliderAttacks<SLIDER_ROOK, 0, 8>();
+static constinit const auto rookPart1 = buildSliderAttacks<SLIDER_ROOK, 8, 16>();
+static constinit const auto rookPart2 = buildSliderAttacks<SLIDER_ROOK, 16, 24>();
+static constinit const auto rookPart3 = buildSliderAttacks<SLIDER_ROOK, 24, 32>();
+static constinit const auto rookPart4 = buildSliderAttacks<SLIDER_ROOK, 32, 40>();
+static constinit const auto rookPart5 = buildSliderAttacks<SLIDER_ROOK, 40, 48>();
+static constinit const auto rookPart6 = buildSliderAttacks<SLIDER_ROOK, 48, 56>();
+static constinit const auto rookPart7 = buildSliderAttacks<SLIDER_ROOK, 56, 64>();
+static constinit const auto bishopAll = buildSliderAttacks<SLIDER_BISHOP, 0, 64>();
 
-static constexpr PextSquares buildPextSquares() {
+static constexpr SliderSquares buildSliderSquares() {
     const Bitboard* const rookParts[8] = {rookPart0.data(), rookPart1.data(), rookPart2.data(),
                                           rookPart3.data(), rookPart4.data(), rookPart5.data(),
                                           rookPart6.data(), rookPart7.data()};
-    PextSquares squares{};
-    for (int kind = PEXT_ROOK; kind <= PEXT_BISHOP; kind++) {
+    SliderSquares squares{};
+    for (int kind = SLIDER_ROOK; kind <= SLIDER_BISHOP; kind++) {
         for (int sq = 0; sq < 64; sq++) {
-            const int partFirst = kind == PEXT_ROOK ? sq / PEXT_PART_SQUARES * PEXT_PART_SQUARES : 0;
-            const Bitboard* base = kind == PEXT_ROOK ? rookParts[sq / PEXT_PART_SQUARES] : bishopAll.data();
-            squares.of[kind][sq] = {pextMask(kind, sq), base + pextEntries(kind, partFirst, sq)};
+            const int partFirst = kind == SLIDER_ROOK ? sq / TABLE_PART_SQUARES * TABLE_PART_SQUARES : 0;
+            const Bitboard* base = kind == SLIDER_ROOK ? rookParts[sq / TABLE_PART_SQUARES] : bishopAll.data();
+            const Bitboard mask = blockingMask(kind, sq);
+#if defined(TAVRIK_SLIDER_MAGIC)
+            const Bitboard magic = MAGICS[kind][sq];
+#else
+            const Bitboard magic = 0;
+#endif
+            squares.of[kind][sq] = {mask, base + tableEntries(kind, partFirst, sq), magic,
+                                    64 - std::popcount(mask)};
         }
     }
     return squares;
 }
 
-constinit const PextSquares pextSquares = buildPextSquares();
+constinit const SliderSquares sliderSquares = buildSliderSquares();
 
 }  // namespace sliders_detail
 #endif

@@ -9,8 +9,16 @@
 
 #include "position/types.h"
 
-#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
+// How a slider's attack set is looked up. With GCC the tables are built at compile time (clang's constant
+// evaluator stops long before the rook's table is complete): by the bit-extract instruction where the
+// compiler targets it, else by multiplication. Other compilers walk the rays.
+#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__BMI2__) && defined(__x86_64__)
+#define TAVRIK_SLIDER_PEXT 1
 #include <immintrin.h>
+#else
+#define TAVRIK_SLIDER_MAGIC 1
+#endif
 #endif
 
 namespace sliders_detail {
@@ -101,36 +109,42 @@ inline Bitboard rayAttacks(int sq, Bitboard occupied) {
     return ray ^ attackTables.ray[d][first];
 }
 
-#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
-// With the bit-extract instruction a slider's attack set is one table entry: the occupied squares of the
-// slider's rays (without the edge squares, which never block anything behind them) are packed into an index.
-// The tables are built at compile time in position/attacks.cpp and give exactly the rays' answers (with GCC:
-// clang's constant evaluator stops long before the rook's table is complete).
-constexpr int PEXT_ROOK = 0;
-constexpr int PEXT_BISHOP = 1;
-struct PextSquare {
+#if defined(TAVRIK_SLIDER_PEXT) || defined(TAVRIK_SLIDER_MAGIC)
+// A slider's attack set is one table entry: the occupied squares of the slider's rays (without the edge
+// squares, which never block anything behind them) are packed into an index, by the bit-extract
+// instruction or by a multiplication whose high bits keep apart every two subsets of different attack
+// sets. The tables are built in position/attacks.cpp and give exactly the rays' answers.
+constexpr int SLIDER_ROOK = 0;
+constexpr int SLIDER_BISHOP = 1;
+struct SliderSquare {
     Bitboard mask;            // the squares of the rays that can block
     const Bitboard* attacks;  // the attack set for every packed index
+    Bitboard magic;           // the multiplier (unused by the bit-extract lookup)
+    int shift;                // 64 less the number of squares of mask
 };
-struct PextSquares {
-    PextSquare of[2][64];  // by kind (rook, bishop) and square
+struct SliderSquares {
+    SliderSquare of[2][64];  // by kind (rook, bishop) and square
 };
-extern const PextSquares pextSquares;
+extern const SliderSquares sliderSquares;
 
-inline Bitboard pextAttacks(int kind, int sq, Bitboard occupied) {
-    const PextSquare& entry = pextSquares.of[kind][sq];
+inline Bitboard tableAttacks(int kind, int sq, Bitboard occupied) {
+    const SliderSquare& entry = sliderSquares.of[kind][sq];
+#if defined(TAVRIK_SLIDER_PEXT)
     return entry.attacks[_pext_u64(occupied, entry.mask)];
+#else
+    return entry.attacks[((occupied & entry.mask) * entry.magic) >> entry.shift];
+#endif
 }
 #endif
 
 }  // namespace sliders_detail
 
-#if defined(__BMI2__) && defined(__x86_64__) && !defined(__clang__)
+#if defined(TAVRIK_SLIDER_PEXT) || defined(TAVRIK_SLIDER_MAGIC)
 inline Bitboard bishopAttacks(int sq, Bitboard occupied) {
-    return sliders_detail::pextAttacks(sliders_detail::PEXT_BISHOP, sq, occupied);
+    return sliders_detail::tableAttacks(sliders_detail::SLIDER_BISHOP, sq, occupied);
 }
 inline Bitboard rookAttacks(int sq, Bitboard occupied) {
-    return sliders_detail::pextAttacks(sliders_detail::PEXT_ROOK, sq, occupied);
+    return sliders_detail::tableAttacks(sliders_detail::SLIDER_ROOK, sq, occupied);
 }
 #else
 inline Bitboard bishopAttacks(int sq, Bitboard occupied) {
