@@ -225,6 +225,8 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
 
 // King against king, a single minor piece or two knights, with no pawns: nobody can win.
 static bool isInsufficientMaterial() {
+    // Almost every position has a pawn, a rook or a queen: one test for both colours.
+    if (position.pieces[PAWN] | position.pieces[ROOK] | position.pieces[QUEEN]) return false;
     for (int color = WHITE; color <= BLACK; color++) {
         const int32_t* count = position.pieceCount[color];
         if (count[PAWN] || count[QUEEN] || count[ROOK]) return false;
