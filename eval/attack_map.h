@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "position/types.h"
@@ -87,19 +86,6 @@ inline int squaresInSparse(Bitboard b) {
     for (; b; b &= b - 1) n++;
     return n;
 }
-// Calls visit(sq) for every square of b, the lowest first. A 32-bit target walks the two halves of the
-// set one after the other, so that every step is an operation of its own width.
-template <typename Visit>
-inline void forEachSquare(Bitboard b, Visit visit) {
-#if UINTPTR_MAX > 0xffffffffu
-    for (; b; b &= b - 1) visit(std::countr_zero(b));
-#else
-    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) visit(std::countr_zero(low));
-    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
-        visit(32 + std::countr_zero(high));
-#endif
-}
-
 // Builds the attack map of the current position (the sets above).
 void buildAttackMaps();
 // 1 when null-move pruning may be used in this search: sliders on both sides, free pawns, material.
