@@ -1,5 +1,9 @@
-// tavrik-bench [depth] [FEN ...]: searches the built-in positions (or the FENs given) to a fixed depth
-// and prints the summed node count, the signature of the search, and the speed.
+// tavrik-bench [--frozen-clock] [depth] [FEN ...]: searches the built-in positions (or the FENs given) to
+// a fixed depth and prints the summed node count, the signature of the search, and the speed.
+//
+// With --frozen-clock the engine's clock stands still. The node count is the same either way, but the
+// random number drawn for the book at each search start comes from the clock; frozen, every run executes
+// exactly the same code, which the profile-guided build needs to train reproducibly.
 
 #include "search/bench.h"
 
@@ -7,20 +11,29 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "position/tables.h"
+#include "search/clock.h"
+
+static int64_t frozenClock() { return 0; }
 
 static double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--frozen-clock") == 0) {
+        clockSource = frozenClock;
+        argv++;
+        argc--;
+    }
     int depth = BENCH_DEFAULT_DEPTH;
     if (argc > 1) {
         char* end = nullptr;
         long value = std::strtol(argv[1], &end, 10);
         if (end == argv[1] || *end != '\0' || value < 2 || value > 90) {
-            std::fprintf(stderr, "usage: %s [depth 2..90] [FEN ...]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frozen-clock] [depth 2..90] [FEN ...]\n", argv[0]);
             return 2;
         }
         depth = static_cast<int>(value);
