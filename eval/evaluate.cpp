@@ -159,6 +159,26 @@ void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) {
     addCommonTermInline(pass, type, def, att);
 }
 
+// The same term read from the square sets of the attack map; the count is summed only for an attacked
+// piece.
+static inline void addCommonTermAt(ColorPass& pass, int type, int sq) {
+    const int side = pass.side;
+    const int xside = pass.xside;
+    const int defended = static_cast<int>((attackedSquares[side] >> sq) & 1);
+    const int good = static_cast<int>((goodDefended[side][type] >> sq) & 1);
+    if (!isAttacked(xside, sq)) {  // most pieces: only the defence counts
+        pass.acc += good - (defended ^ 1);
+        return;
+    }
+    int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED |
+                static_cast<int>((lowerAttacked[xside][type] >> sq) & 1) << 3 |
+                static_cast<int>((attackedBy[side][PAWN] >> sq) & 1) << 4;
+    const CommonOutcome& o = COMMON_OUTCOMES.entry[type][index];
+    pass.hangingCount += o.hanging;
+    pass.acc += o.delta - o.countFactor * (attackCount(xside, sq) & ATTACK_COUNT) -
+                (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
+}
+
 void finishColorPass(ColorPass& pass) {
     pass.acc = pass.acc - (pass.hangingCount * pass.hangingCount) / 2 -
                (pass.isolatedCount * pass.isolatedCount) / 2;
@@ -173,29 +193,26 @@ int32_t computeKnightPawnTerm() {
 static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
     ColorPass pass;
     startColorPass(pass, side, knightPawnTerm);
-    const int32_t* own = attackMap[side];
-    const int32_t* enemy = attackMap[side ^ 1];
     for (int slot = position.slotFirst[side]; slot <= position.slotLast[side]; slot++) {
         int sq = position.slotSquare[slot];
         if (sq == -1) continue;
         int type = position.board[sq];
-        int32_t def = own[sq];
-        addCommonTermInline(pass, type, def, enemy[sq]);
+        addCommonTermAt(pass, type, sq);
         switch (type) {
             case PAWN:
-                addPawnTerm(pass, sq, def);
+                addPawnTerm(pass, sq);
                 break;
             case KNIGHT:
-                addKnightTerm(pass, sq, def);
+                addKnightTerm(pass, sq);
                 break;
             case BISHOP:
-                addBishopTerm(pass, sq, def);
+                addBishopTerm(pass, sq);
                 break;
             case ROOK:
-                addRookTerm(pass, sq, def);
+                addRookTerm(pass, sq);
                 break;
             case QUEEN:
-                addQueenTerm(pass, sq, def);
+                addQueenTerm(pass, sq);
                 break;
             case KING:
                 addKingTerm(pass, sq);
@@ -208,6 +225,8 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
 
 // King against king, a single minor piece or two knights, with no pawns: nobody can win.
 static bool isInsufficientMaterial() {
+    // Almost every position has a pawn, a rook or a queen: one test for both colours.
+    if (position.pieces[PAWN] | position.pieces[ROOK] | position.pieces[QUEEN]) return false;
     for (int color = WHITE; color <= BLACK; color++) {
         const int32_t* count = position.pieceCount[color];
         if (count[PAWN] || count[QUEEN] || count[ROOK]) return false;

@@ -113,8 +113,8 @@ int kingSafety(int side) {
     bool bare = position.material[side] == KING_VALUE;
     int threats = bare ? 0 : countThreats(side, ks);
 
-    int escapes = squaresUpToThree(kingMask[ks] &
-                            ~(position.occupied[WHITE] | position.occupied[BLACK] | attackedSquares[xside]));
+    int escapes = squaresUpToThree(
+        kingMask[ks] & ~(position.occupied[WHITE] | position.occupied[BLACK] | attackedSquares[xside]));
     int v;
     if (escapes == 0) {
         v = threats > 0 ? -8 : -4;

@@ -29,20 +29,24 @@ constexpr int ROOK_PAWN_CORNER_PENALTY = 4;
 
 static bool hasBit(int32_t bits, int bit) { return bit >= 0 && bit < 8 && (bits & (1 << bit)); }
 
-static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stopDef) {
+// Whether the colour's count at one of the squares is not 0. Every square that the colour attacks has a
+// count of at least 1, and the count field wraps to 0 only at 16, which needs 16 attack sets.
+static bool countOnAny(int color, Bitboard squares) {
+    Bitboard attacked = squares & attackedSquares[color];
+    if (!attacked || attackSets[color].count < 16) return attacked != 0;
+    for (; attacked;) {
+        if (attackCount(color, popLowestSquare(attacked)) & ATTACK_COUNT) return true;
+    }
+    return false;
+}
+
+static void addPassedPawnTerm(ColorPass& pass, int sq, bool pawnCovered, int stop) {
     int side = pass.side;
     int xside = pass.xside;
     int file = squareFile(sq);
     // bit 0: the path is attacked; bit 1: an enemy piece stands on it.
     const Bitboard path = frontFileMask[side][sq];
-    int32_t bits = (path & position.occupied[xside]) ? 2 : 0;
-    // A count field that wrapped round leaves an entry that is not 0 with a count of 0.
-    for (Bitboard attacked = path & attackedSquares[xside]; attacked;) {
-        if (attackMap[xside][popLowestSquare(attacked)] & ATTACK_COUNT) {
-            bits |= 1;
-            break;
-        }
-    }
+    int32_t bits = ((path & position.occupied[xside]) ? 2 : 0) | countOnAny(xside, path);
     int32_t x = PASSED_BONUS[side][squareRow(sq)];
     pass.acc = static_cast<int32_t>(((EvalReal(x) * pass.passedScale) + PASSED_BASE) + pass.acc - bits);
     pass.passedCount++;
@@ -53,7 +57,7 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stop
     if (hasBit(pass.passedFiles, file - 1) || hasBit(pass.passedFiles, file + 1)) {
         pass.acc += CONNECTED_PASSED_BONUS;
     }
-    if (((def | stopDef) & ATTACK_PAWN) && inEnemyHalf(side, sq)) pass.acc += PROTECTED_PASSED_BONUS;
+    if (pawnCovered && inEnemyHalf(side, sq)) pass.acc += PROTECTED_PASSED_BONUS;
     if (pass.materialPhase != 0) return;
     // Pawn race against a bare enemy king.
     int promotion = side == WHITE ? file : 56 + file;
@@ -64,26 +68,27 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, int32_t def, int32_t stop
         return;
     }
     bool rookPawn = file == 0 || file == 7;
-    if (stopDef & ATTACK_KING) {
+    if (isAttackedBy(side, KING, stop)) {
         pass.acc += KING_ESCORT_BONUS;
         if (!rookPawn && inEnemyHalf(side, sq)) pass.acc += KING_ESCORT_ADVANCED_BONUS;
     }
     if (rookPawn && promotion == position.kingSquare[xside]) pass.acc -= ROOK_PAWN_CORNER_PENALTY;
 }
 
-void addPawnTerm(ColorPass& pass, int sq, int32_t def) {
+void addPawnTerm(ColorPass& pass, int sq) {
     int side = pass.side;
     int xside = pass.xside;
     int file = squareFile(sq);
     int stop = sq + pawnPush[side];
     assert(stop >= 0 && stop < 64);  // no pawn stands on its last row
-    int32_t stopDef = attackMap[side][stop];
+    const Bitboard pawnCover = attackedBy[side][PAWN];
+    const bool stopCovered = (pawnCover >> stop) & 1;
     Bitboard ownPawns = position.pawns[side];
     bool frontmost = !(frontFileMask[side][sq] & ownPawns);
     bool passed = frontmost && !(passedMask[side][sq] & position.pawns[xside]);
     bool isolated = false;
 
-    if (!(stopDef & ATTACK_PAWN)) pass.acc -= 1;
+    if (!stopCovered) pass.acc -= 1;
     if (position.pawnsOnFile[side][file] > 1) {
         pass.doubledCount++;
         pass.acc -= pass.doubledCount == 1 ? FIRST_DOUBLED_PENALTY : DOUBLED_PENALTY;
@@ -104,7 +109,7 @@ void addPawnTerm(ColorPass& pass, int sq, int32_t def) {
             if (passed) pass.acc -= BLOCKED_PASSED_PENALTY;
         }
     }
-    if (passed) addPassedPawnTerm(pass, sq, def, stopDef);
+    if (passed) addPassedPawnTerm(pass, sq, stopCovered || ((pawnCover >> sq) & 1), stop);
     if (frontmost && !isolated) {
         pass.acc += 1;
         if (pass.materialPhase < 0.5) {

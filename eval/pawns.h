@@ -4,5 +4,5 @@
 
 #include "eval/color_pass.h"
 
-// Structure, blockade and passed-pawn terms of the pawn on sq; def is the colour's attack entry there.
-void addPawnTerm(ColorPass& pass, int sq, int32_t def);
+// Structure, blockade and passed-pawn terms of the pawn on sq, from the attack map of the position.
+void addPawnTerm(ColorPass& pass, int sq);

@@ -46,7 +46,7 @@ static inline int scanSlider(int side, int sq) {
         for (Bitboard targets = beyond & ~reach & position.occupied[xside]; targets;) {
             int behind = popLowestSquare(targets);
             int behindType = position.board[behind];
-            if (pieceWeight[behindType] > pieceWeight[type] || attackMap[xside][behind] == 0) {
+            if (pieceWeight[behindType] > pieceWeight[type] || !isAttacked(xside, behind)) {
                 if (squaresBetween(sq, behind) & position.occupied[side]) {
                     xray += behindType == KING ? 8 : 4;  // a discovered attack waits behind an own piece
                 } else {
@@ -65,29 +65,29 @@ int sliderScan(int side, int type, int sq) {
     return scanSlider<QUEEN>(side, sq);
 }
 
-void addKnightTerm(ColorPass& pass, int sq, int32_t def) {
+void addKnightTerm(ColorPass& pass, int sq) {
     int file = squareFile(sq);
-    if (def & ATTACK_KNIGHT) pass.acc += 1;
+    if (isAttackedBy(pass.side, KNIGHT, sq)) pass.acc += 1;
     if (squareDistance(sq, position.kingSquare[pass.xside]) <= KNIGHT_NEAR_KING) pass.acc += 4;
     pass.acc -= pass.knightPawnTerm;
-    if ((def & ATTACK_PAWN) && position.pawnsOnFile[pass.side][file] == 0) {
+    if (isAttackedBy(pass.side, PAWN, sq) && position.pawnsOnFile[pass.side][file] == 0) {
         pass.acc += 1;
         if (inEnemyHalf(pass.side, sq)) pass.acc += OUTPOST_FILE_BONUS[file];
     }
 }
 
-void addBishopTerm(ColorPass& pass, int sq, int32_t def) {
+void addBishopTerm(ColorPass& pass, int sq) {
     int side = pass.side;
     pass.acc += DIAGONAL_BONUS[sq];
     pass.acc += scanSlider<BISHOP>(side, sq);
     if (position.pieceCount[side][BISHOP] >= 2) pass.acc += BISHOP_PAIR_BONUS;
-    if ((def & ATTACK_PAWN) && position.pawnsOnFile[side][squareFile(sq)] == 0 &&
+    if (isAttackedBy(side, PAWN, sq) && position.pawnsOnFile[side][squareFile(sq)] == 0 &&
         position.pieceCount[side][ROOK] >= 1) {
         pass.acc += 2;
     }
 }
 
-void addRookTerm(ColorPass& pass, int sq, int32_t def) {
+void addRookTerm(ColorPass& pass, int sq) {
     int side = pass.side;
     int xside = pass.xside;
     int file = squareFile(sq);
@@ -99,7 +99,7 @@ void addRookTerm(ColorPass& pass, int sq, int32_t def) {
             pass.acc += PAWNLESS_FILE_BONUS;
         }
     }
-    if (def & ATTACK_ROOK) pass.acc += 2;
+    if (isAttackedBy(side, ROOK, sq)) pass.acc += 2;
     int row = relativeRow(side, sq);
     if (row == 0 || row == 7) pass.acc += 2;
     if (row == 6 && ((position.pawns[xside] & PAWN_HOME_ROW[xside]) ||
@@ -111,15 +111,15 @@ void addRookTerm(ColorPass& pass, int sq, int32_t def) {
     pass.acc += (8 - position.pieceCount[xside][PAWN]) / 2;
 }
 
-void addQueenTerm(ColorPass& pass, int sq, int32_t def) {
+void addQueenTerm(ColorPass& pass, int sq) {
     int side = pass.side;
     int enemyKing = position.kingSquare[pass.xside];
     pass.acc += scanSlider<QUEEN>(side, sq);
-    if (def & ATTACK_ROOK) {
+    if (isAttackedBy(side, ROOK, sq)) {
         pass.acc += 1;
         if (relativeRow(side, sq) == 6 && pass.rook7thCount > 0) pass.acc += 2;
     }
-    if (def & ATTACK_BISHOP) pass.acc += 1;
+    if (isAttackedBy(side, BISHOP, sq)) pass.acc += 1;
     if (squareDistance(sq, position.kingSquare[side]) > 2) pass.acc -= 1;
     int fileDistance = squareFile(sq) - squareFile(enemyKing);
     int rowDistance = squareRow(sq) - squareRow(enemyKing);

@@ -10,8 +10,8 @@ inline constexpr int32_t pieceWeight[8] = {0, 1, 3, 3, 5, 10, 20, 0};
 // attack on a heavier or undefended enemy piece behind the first piece on a line. Expects buildAttackMaps
 // to have run for the position, with a piece of this type on sq.
 int sliderScan(int side, int type, int sq);
-// The terms of a knight, bishop, rook or queen on sq; def is the colour's attack entry there.
-void addKnightTerm(ColorPass& pass, int sq, int32_t def);
-void addBishopTerm(ColorPass& pass, int sq, int32_t def);
-void addRookTerm(ColorPass& pass, int sq, int32_t def);
-void addQueenTerm(ColorPass& pass, int sq, int32_t def);
+// The terms of a knight, bishop, rook or queen on sq, from the attack map of the position.
+void addKnightTerm(ColorPass& pass, int sq);
+void addBishopTerm(ColorPass& pass, int sq);
+void addRookTerm(ColorPass& pass, int sq);
+void addQueenTerm(ColorPass& pass, int sq);

@@ -34,22 +34,29 @@ TEST(AttackMap, EntriesCountAttackersAndFlagTheirTypes) {
         {"4k3/8/8/8/8/8/1B6/Q3K3 w - -", WHITE, "c3", 0x1002},
         {"4k3/8/8/8/8/8/1R6/B3K3 w - -", WHITE, "c3", 0},
         {"4k3/8/8/8/8/8/1P6/Q3K3 w - -", WHITE, "c3", 0x4001},
+        // Sixteen attackers: the count carries out of its field, which reads 0, and the entry is not 0.
+        {"k7/8/2N1N3/1NQQQN2/2Q1Q2p/1NQQKN2/2N1N3/8 b - -", WHITE, "d4", 0x2610},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.sq);
         ASSERT_EQ(setupFromFen(c.fen), 1);
         buildAttackMaps();
-        EXPECT_EQ(attackMap[c.color][squareOf(c.sq)], c.entry);
+        EXPECT_EQ(attackMapEntry(c.color, squareOf(c.sq)), c.entry);
     }
 }
 
 TEST(AttackMap, StartPositionWhiteReachesNoFurtherThanItsThirdRank) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
-    attackMap[WHITE][0] = 0x7fff;  // the build starts from a cleared map
+    // The build keeps nothing of the last one.
+    attackedSquares[WHITE] = ~Bitboard{0};
+    for (Bitboard& set : attackedBy[WHITE]) set = ~Bitboard{0};
+    attackSets[WHITE].count = 18;
+    for (Bitboard& set : attackSets[WHITE].of) set = ~Bitboard{0};
     buildAttackMaps();
     for (int sq = 0; sq < 40; sq++) {
         SCOPED_TRACE(sq);
-        EXPECT_EQ(attackMap[WHITE][sq], 0);
+        EXPECT_EQ(attackMapEntry(WHITE, sq), 0);
+        EXPECT_FALSE(isAttacked(WHITE, sq));
     }
 }
 

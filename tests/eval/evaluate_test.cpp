@@ -145,17 +145,17 @@ TEST_F(Evaluate, LoneWhiteKingNeverTakesTheLazyExit) {
 }
 
 TEST_F(Evaluate, CacheAnswersWindowsInsideTheStoredOne) {
-    constexpr int32_t MARK = 0x7fff;
+    constexpr Bitboard MARK = 0x7fff;
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     buildPieceSquareTables();
     EXPECT_EQ(evaluate(-500, 500), -1);
-    attackMap[WHITE][0] = MARK;
+    attackedSquares[WHITE] = MARK;
     EXPECT_EQ(evaluate(-100, 100), -1);
-    EXPECT_EQ(attackMap[WHITE][0], MARK);  // no rebuild
+    EXPECT_EQ(attackedSquares[WHITE], MARK);  // no rebuild
     EXPECT_EQ(evalCache.alpha, -500);
     EXPECT_EQ(evalCache.beta, 500);
     EXPECT_EQ(evaluate(-FULL, FULL), -1);
-    EXPECT_EQ(attackMap[WHITE][0], 0);
+    EXPECT_EQ(attackedSquares[WHITE] & MARK, 0u);  // rebuilt: White reaches none of these squares
     EXPECT_EQ(evalCache.alpha, -FULL);
     // The other side to move is another entry.
     ASSERT_EQ(setupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);

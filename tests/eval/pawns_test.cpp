@@ -39,7 +39,7 @@ TEST(PawnTerm, SinglePawns) {
         SCOPED_TRACE(c.fen);
         ColorPass pass = startPassAt(c.fen, WHITE);
         int sq = squareOf(c.sq);
-        addPawnTerm(pass, sq, attackMap[WHITE][sq]);
+        addPawnTerm(pass, sq);
         EXPECT_EQ(pass.acc, c.term);
     }
 }
@@ -55,7 +55,7 @@ static void expectPawnSequence(const char* fen, int side, const PawnStep* steps,
     for (int i = 0; i < count; i++) {
         SCOPED_TRACE(steps[i].sq);
         int sq = squareOf(steps[i].sq);
-        addPawnTerm(pass, sq, attackMap[side][sq]);
+        addPawnTerm(pass, sq);
         EXPECT_EQ(pass.acc, steps[i].accAfter);
     }
 }

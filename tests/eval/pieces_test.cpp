@@ -58,7 +58,7 @@ TEST(KnightTerm, PawnCountsSetTheKnightPawnTerm) {
         ColorPass pass = startPassAt(c.fen, WHITE);
         EXPECT_EQ(pass.knightPawnTerm, c.knightPawnTerm);
         int sq = squareOf("d5");
-        addKnightTerm(pass, sq, attackMap[WHITE][sq]);
+        addKnightTerm(pass, sq);
         EXPECT_EQ(pass.acc, c.term);
     }
 }
@@ -83,16 +83,16 @@ TEST(RookTerm, FilesAndTheSeventhRank) {
         SCOPED_TRACE(c.fen);
         ColorPass pass = startPassAt(c.fen, WHITE);
         int sq = squareOf(c.sq);
-        addRookTerm(pass, sq, attackMap[WHITE][sq]);
+        addRookTerm(pass, sq);
         EXPECT_EQ(pass.acc, c.term);
     }
 }
 
 TEST(RookTerm, SecondRookOnTheSeventhEarnsFourMore) {
     ColorPass pass = startPassAt("6k1/RR6/8/8/8/8/8/4K3 w - -", WHITE);
-    addRookTerm(pass, squareOf("a7"), attackMap[WHITE][squareOf("a7")]);
+    addRookTerm(pass, squareOf("a7"));
     EXPECT_EQ(pass.acc, 40);
-    addRookTerm(pass, squareOf("b7"), attackMap[WHITE][squareOf("b7")]);
+    addRookTerm(pass, squareOf("b7"));
     EXPECT_EQ(pass.acc, 84);
     EXPECT_EQ(pass.rook7thCount, 2);
 }
@@ -104,7 +104,7 @@ TEST(QueenTerm, TropismVanishesAtFourteenStepsWhateverThePhase) {
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
         ColorPass pass = startPassAt(fen, WHITE);
-        addQueenTerm(pass, squareOf("a1"), attackMap[WHITE][squareOf("a1")]);
+        addQueenTerm(pass, squareOf("a1"));
         EXPECT_EQ(pass.acc, 2);
     }
 }

@@ -42,6 +42,9 @@ constexpr const char* EXTRA_POSITIONS[] = {
     // Batteries on files and diagonals, for the x-ray counts.
     "3qk3/3r4/3r4/8/2B5/1Q6/Q7/R3K2R w - -",
     "1b2k2q/2b3r1/8/8/8/2Q5/1B3R2/B3K2R b - -",
+    // Sixteen White pieces, all of which attack d4: a count of 16 wraps its field to 0, and the Black
+    // passed pawn's path is read square by square.
+    "k7/8/2N1N3/1NQQQN2/2Q1Q2p/1NQQKN2/2N1N3/8 b - - 0 1",
 };
 
 // The first difference between the two evaluations in the current position, or an empty text.
@@ -51,7 +54,7 @@ std::string compareWithReference() {
     for (int color = WHITE; color <= BLACK; color++) {
         Bitboard nonZero = 0;
         for (int sq = 0; sq < 64; sq++) {
-            int32_t fast = attackMap[color][sq];
+            int32_t fast = attackMapEntry(color, sq);
             if (fast != reference::attackMap[color][sq]) {
                 return "attackMap colour " + std::to_string(color) + " square " + std::to_string(sq) + ": " +
                        std::to_string(fast) + " instead of " +
