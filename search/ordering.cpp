@@ -195,18 +195,21 @@ void updateKillersAndHistory(Move m, Move prev, int score) {
     if (counter > HISTORY_CAP) counter = HISTORY_CAP;
 }
 
+// Exchanges the list entries i and j, moves and scores.
+static inline void swapListEntries(int i, int j) {
+    Move m = moveList[j];
+    int32_t s = moveScore[j];
+    moveList[j] = moveList[i];
+    moveScore[j] = moveScore[i];
+    moveList[i] = m;
+    moveScore[i] = s;
+}
+
 Move selectNextMove(int i, int end) {
     int best = i;
     for (int j = i + 1; j < end; ++j)
         if (moveScore[j] > moveScore[best]) best = j;
-    if (best != i) {
-        Move m = moveList[best];
-        int32_t s = moveScore[best];
-        moveList[best] = moveList[i];
-        moveScore[best] = moveScore[i];
-        moveList[i] = m;
-        moveScore[i] = s;
-    }
+    if (best != i) swapListEntries(i, best);
     return moveList[i];
 }
 
@@ -227,14 +230,8 @@ Move selectNextScoredMove(int i, int end) {
             continue;
         }
         if (best != i) {
-            Move m = moveList[best];
-            int32_t s = moveScore[best];
-            uint8_t pending = exchangePending[i];
-            moveList[best] = moveList[i];
-            moveScore[best] = moveScore[i];
-            exchangePending[best] = pending;
-            moveList[i] = m;
-            moveScore[i] = s;
+            swapListEntries(i, best);
+            exchangePending[best] = exchangePending[i];  // the winner is exact
             exchangePending[i] = 0;
         }
         return moveList[i];
