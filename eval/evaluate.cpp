@@ -142,6 +142,14 @@ static constexpr CommonOutcomes COMMON_OUTCOMES = buildCommonOutcomes();
 // would be compiled into a branch.
 static inline int isSet(int32_t x) { return (x + 0x7fff) >> 15; }
 
+// The common term of an attacked piece, from its index and the attack count (only its field is read).
+static inline void applyCommonOutcome(ColorPass& pass, int type, int index, int32_t attacks) {
+    const CommonOutcome& o = COMMON_OUTCOMES.entry[type][index];
+    pass.hangingCount += o.hanging;
+    pass.acc += o.delta - o.countFactor * (attacks & ATTACK_COUNT) -
+                (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
+}
+
 static inline void addCommonTermInline(ColorPass& pass, int type, int32_t def, int32_t att) {
     if (att == 0) {  // most pieces: only the defence counts
         pass.acc += ((def & GOOD_DEFENDERS[type]) != 0) - (def == 0);
@@ -149,10 +157,7 @@ static inline void addCommonTermInline(ColorPass& pass, int type, int32_t def, i
     }
     int index = (isSet(def) ^ 1) | isSet(def & GOOD_DEFENDERS[type]) << 1 | isSet(att) << 2 |
                 isSet(att & LOWER_ATTACKERS[type]) << 3 | ((def & ATTACK_PAWN) >> 10);
-    const CommonOutcome& o = COMMON_OUTCOMES.entry[type][index];
-    pass.hangingCount += o.hanging;
-    pass.acc += o.delta - o.countFactor * (att & ATTACK_COUNT) -
-                (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
+    applyCommonOutcome(pass, type, index, att);
 }
 
 void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) {
@@ -173,10 +178,7 @@ static inline void addCommonTermAt(ColorPass& pass, int type, int sq) {
     int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED |
                 static_cast<int>((lowerAttacked[xside][type] >> sq) & 1) << 3 |
                 static_cast<int>((attackedBy[side][PAWN] >> sq) & 1) << 4;
-    const CommonOutcome& o = COMMON_OUTCOMES.entry[type][index];
-    pass.hangingCount += o.hanging;
-    pass.acc += o.delta - o.countFactor * (attackCount(xside, sq) & ATTACK_COUNT) -
-                (o.hanging & (pass.hangingCount == 2)) * SECOND_HANGING_PENALTY;
+    applyCommonOutcome(pass, type, index, attackCount(xside, sq));
 }
 
 void finishColorPass(ColorPass& pass) {
