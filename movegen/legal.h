@@ -3,7 +3,6 @@
 #include "position/attacks.h"
 #include "position/position.h"
 #include "position/sliders.h"
-#include "position/tables.h"
 #include "position/types.h"
 
 // What the legal test needs to know of the side to move once per list: the pieces giving check and the
@@ -23,8 +22,6 @@ int moveIsLegal(Move m, const LegalityFacts& facts);
 // Reduces the full list of ply searchPly to the legal moves, keeping their order; 0 when the side to
 // move could capture the opposing king, else 1 (the list may be empty: mate or stalemate).
 int generateLegalMoves();
-
-constexpr int SLIDER_TYPE_BITS = (1 << BISHOP) | (1 << ROOK) | (1 << QUEEN);
 
 // The sliders of color that attack sq over occupied. Both lookups are made whatever the lines: a test of
 // which line could have opened would be mispredicted often, and costs more than the lookup it saves.
@@ -61,9 +58,6 @@ inline int moveGivesCheck(Move m) {
     const int to = moveTo(m);
     const int type = p.board[to];
     // A slider on the destination is among the sliders the lookups find.
-    if ((attackMask[attackIndex(to, king)] & (1 << type)) && !((1 << type) & SLIDER_TYPE_BITS)) {
-        if (type != PAWN) return 1;
-        if (mover == WHITE ? squareRow(to) > squareRow(king) : squareRow(to) < squareRow(king)) return 1;
-    }
+    if (!((1 << type) & SLIDER_TYPES) && pieceAttacksSquare(type, mover, to, king)) return 1;
     return sliderAttackers(king, mover, occupied) != 0;
 }

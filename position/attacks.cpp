@@ -117,8 +117,6 @@ constinit const SliderSquares sliderSquares = buildSliderSquares();
 }  // namespace sliders_detail
 #endif
 
-// Sliding types: BISHOP, ROOK and QUEEN.
-constexpr int SLIDER_TYPES = (1 << BISHOP) | (1 << ROOK) | (1 << QUEEN);
 
 int pieceAttacksSquare(int type, int color, int from, int to) {
     int index = attackIndex(from, to);

@@ -3,6 +3,9 @@
 #include "position/position.h"
 #include "position/tables.h"
 
+// The sliding types as bits 1 << type: BISHOP, ROOK and QUEEN.
+constexpr int SLIDER_TYPES = (1 << BISHOP) | (1 << ROOK) | (1 << QUEEN);
+
 // 1 when a piece of this type and colour on from attacks to in the current position.
 int pieceAttacksSquare(int type, int color, int from, int to);
 // 1 when any live piece of the colour attacks the square.
