@@ -56,6 +56,15 @@ private:
     std::string dir;
 };
 
+// Installs the build under the prefix with the real install step; bin is where the programs went.
+void installInto(const ScratchDir& prefix, fs::path& bin) {
+    ASSERT_FALSE(prefix.path().empty());
+    std::string command = std::string("'") + TAVRIK_CMAKE_COMMAND + "' --install '" + BUILD_DIR.string() +
+                          "' --prefix '" + prefix.path() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    bin = fs::canonical(prefix.path()) / "bin";
+}
+
 class Install : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,11 +88,8 @@ TEST_F(Install, BuildLearnFileIsWhatAFirstQuitWrites) {
 
 TEST_F(Install, InstalledTreeStartsCleanlyAndKeepsToItsDirectory) {
     ScratchDir prefix;
-    ASSERT_FALSE(prefix.path().empty());
-    std::string command = std::string("'") + TAVRIK_CMAKE_COMMAND + "' --install '" + BUILD_DIR.string() +
-                          "' --prefix '" + prefix.path() + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::path bin = fs::canonical(prefix.path()) / "bin";
+    fs::path bin;
+    ASSERT_NO_FATAL_FAILURE(installInto(prefix, bin));
     for (const char* name : {"tavrik", "tavrik.boo", "tavrik.lrn"})
         EXPECT_TRUE(fs::exists(bin / name)) << name;
     std::string learnFile = readBytes(bin / "tavrik.lrn");
@@ -114,11 +120,8 @@ TEST_F(Install, InstalledTreeStartsCleanlyAndKeepsToItsDirectory) {
 // failure; what it learns is lost at exit, and the files stay as they were.
 TEST_F(Install, ReadOnlyInstallPlaysAndLeavesItsFilesAlone) {
     ScratchDir prefix;
-    ASSERT_FALSE(prefix.path().empty());
-    std::string command = std::string("'") + TAVRIK_CMAKE_COMMAND + "' --install '" + BUILD_DIR.string() +
-                          "' --prefix '" + prefix.path() + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::path bin = fs::canonical(prefix.path()) / "bin";
+    fs::path bin;
+    ASSERT_NO_FATAL_FAILURE(installInto(prefix, bin));
     std::string learnFile = readBytes(bin / "tavrik.lrn");
     EngineDir scratch;
     EngineOptions options;
