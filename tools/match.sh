@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Plays matches between tavrik and other xboard engines, refereed by xboard, and prints for each opponent
+# Plays matches between tavrik and other xboard or UCI engines, refereed by xboard, and prints for each opponent
 # tavrik's score, the Elo difference with its 95 % margin and the likelihood of superiority, and every
 # illegal move, crash and loss on time of either side.
 #
@@ -12,6 +12,16 @@
 #    sees nor is seen by any other tavrik on the machine.
 #  - tavrik runs from copies of the binary, the book and the build's learn file, so nothing it learns
 #    touches the build tree (unless -l asks for it).
+#  - Where the system allows it, each game also has a process namespace of its own, whose first process
+#    runs xboard: when xboard has ended it gives the engines a few seconds to finish ("quit" makes tavrik
+#    save what it learned), then ends, and the kernel ends every process left in the namespace with it.
+#    Engines that keep searching after "quit" (Sjeng was seen to) cannot outlive their game. Without such
+#    namespaces the game's process group is killed instead. Either way every process of a game carries
+#    the variable TAVRIK_MATCH_GAME in its environment, and any found after the game, or when the script
+#    ends or is interrupted, is killed and reported.
+#  - UCI engines (tavrik itself with -uci, opponents given as uci:command) play through Debian's polyglot,
+#    from an ini file written for each game, which also sets the UCI options given with -opt and -skill;
+#    polyglot's log of each game goes into the debug file.
 #
 # What makes the games reliable here:
 #  - xboard takes any engine line containing "not found" for a failed start; tavrik says "file not found"
@@ -21,32 +31,42 @@
 #    "computer" at every game, left out with -secondComputerString "".
 #  - Without -popupExitMessage false, xboard -noGUI waits for a click on its final message and never exits;
 #    should it hang all the same, a watchdog ends it after the longest time the game can take.
-#  - -xponder keeps both engines from pondering (they share the machine); -autoCallFlag makes xboard end a
-#    game on time.
+#  - -xponder keeps both engines from pondering (they share the machine) unless -ponder is given;
+#    -autoCallFlag makes xboard end a game on time.
 set -euo pipefail
 
 usage() {
-    cat <<'EOF'
-usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "engine command"]...
-                      [-j parallel games] [-o pgn file] [-b build dir] [-l learn file] [-a moves]
+    cat <<'EOF2'
+usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "engine command"
+                      [-opt "name=value"]... [-skill level]]... [-j parallel games] [-o pgn file]
+                      [-b build dir] [-l learn file] [-a moves] [-ponder] [-uci] [-show]
   -n    games against each opponent, colours alternating, tavrik white first (default 2)
   -tc   minutes per time control, as xboard takes them: 1, 0.5 or 0:30 (default 1)
   -mps  moves per time control (default 40); 0: sudden death, the whole game in -tc minutes
-  -inc  seconds added to a clock after each of its side's moves; the whole game is then played in -tc
-        minutes plus the increments (-mps does not count); -inc 0 is sudden death too
+  -inc  seconds added to a clock after each of its side's moves, fractions allowed (0.1); the whole game
+        is then played in -tc minutes plus the increments (-mps does not count); -inc 0 is sudden death
   -e    an opponent's command line (default /usr/games/fairymax); repeat it for a gauntlet: -n games
-        against each, one summary row each
+        against each, one summary row each. "uci:command" is a UCI engine, played through polyglot:
+        -e uci:/usr/games/stockfish, -e uci:/usr/games/glaurung, -e uci:/usr/games/toga2
+  -opt  a UCI option of the opponent of the -e before it, set at its start: -opt "Hash=16"; repeat it
+        for more options
+  -skill  the same as -opt "Skill Level=N" (Stockfish: 0 to 20)
   -j    games played at the same time (default 1)
   -o    PGN file to write, every game in game order (default match.pgn; overwritten); xboard's debug
-        output of all games goes beside it (.debug)
+        output of all games goes beside it (.debug), with polyglot's logs where it ran
   -b    build directory with the Release binary; built when missing (default build)
   -l    start tavrik from this learn file instead of a clean one (clean when the file does not exist
         yet), and copy the learned file back after each game, so that the games learn one after
         another (needs -j 1)
   -a    adjudicate a draw after this many moves (default 0: never)
+  -ponder  both sides ponder (think on the opponent's time; each game then keeps two cores busy);
+        without it neither does
+  -uci  tavrik plays in its UCI mode, through polyglot, instead of xboard's protocol
+  -show print the watchdog's limit, xboard's command of each opponent's first game and the polyglot
+        ini files, then exit without installing, building or playing anything
 Exit status: 0 when every game finished and tavrik made no illegal move, did not crash, lost no game on
 time and rejected no move of an opponent; 1 when it did; 2 when the games could not all be played.
-EOF
+EOF2
 }
 
 games=2
@@ -54,20 +74,42 @@ tc=1
 mps=40
 inc=
 engines=()
+engineOptions=()
 parallel=1
 pgn=match.pgn
 build=build
 learn=
 adjudicate=0
+ponder=false
+tavrikUci=false
+show=false
+# Adds UCI option $2 (name=value) to the last opponent given; $1 is the option that asked for it.
+addOption() {
+    if [ ${#engines[@]} -eq 0 ] || [[ ${engines[-1]} != uci:* ]]; then
+        echo "match: $1 must follow the -e of a UCI opponent (-e uci:command)" >&2
+        exit 2
+    fi
+    [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+    engineOptions[-1]+="$2"$'\n'
+}
 while [ $# -gt 0 ]; do
-    case $1 in -h | --help) usage; exit 0 ;; esac
+    case $1 in
+        -h | --help) usage; exit 0 ;;
+        -ponder) ponder=true; shift; continue ;;
+        -uci) tavrikUci=true; shift; continue ;;
+        -show) show=true; shift; continue ;;
+    esac
     [ $# -ge 2 ] || { usage >&2; exit 2; }
     case $1 in
         -n) games=$2 ;;
         -tc) tc=$2 ;;
         -mps) mps=$2 ;;
         -inc) inc=$2 ;;
-        -e) engines+=("$2") ;;
+        -e) engines+=("$2"); engineOptions+=("") ;;
+        -opt) addOption "$1" "$2" ;;
+        -skill)
+            [[ $2 =~ ^[0-9]+$ ]] || { echo "match: not a whole number: $2" >&2; exit 2; }
+            addOption "$1" "Skill Level=$2" ;;
         -j) parallel=$2 ;;
         -o) pgn=$2 ;;
         -b) build=$2 ;;
@@ -77,25 +119,132 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
-[ ${#engines[@]} -gt 0 ] || engines=(/usr/games/fairymax)
-for number in "$games" "$mps" "$parallel" "$adjudicate" ${inc:+"$inc"}; do
+[ ${#engines[@]} -gt 0 ] || { engines=(/usr/games/fairymax); engineOptions=(""); }
+for number in "$games" "$mps" "$parallel" "$adjudicate"; do
     [[ $number =~ ^[0-9]+$ ]] || { echo "match: not a whole number: $number" >&2; exit 2; }
 done
+[ -z "$inc" ] || [[ $inc =~ ^[0-9]*\.?[0-9]+$ ]] || { echo "match: not a number of seconds: $inc" >&2; exit 2; }
 [ "$games" -gt 0 ] && [ "$parallel" -gt 0 ] || { echo "match: -n and -j must be above 0" >&2; exit 2; }
 [[ $tc =~ ^[0-9]+(\.[0-9]+)?$|^[0-9]+:[0-5][0-9]$ ]] || { echo "match: bad time control: $tc" >&2; exit 2; }
 [ -z "$learn" ] || [ "$parallel" -eq 1 ] ||
     { echo "match: -l needs -j 1: games played at the same time cannot learn from each other" >&2; exit 2; }
+for engine in "${engines[@]}"; do
+    [ -n "${engine#uci:}" ] || { echo "match: no engine command in -e \"$engine\"" >&2; exit 2; }
+done
 # xboard's own form of sudden death is an increment of 0.
 [ "$mps" -gt 0 ] || inc=${inc:-0}
 
+PATH=$PATH:/usr/games
+polyglot=$(command -v polyglot || echo /usr/games/polyglot)
 root=$(cd "$(dirname "$0")/.." && pwd)
 case $build in /*) ;; *) build="$PWD/$build" ;; esac
 case $pgn in /*) ;; *) pgn="$PWD/$pgn" ;; esac
 case $learn in /* | '') ;; *) learn="$PWD/$learn" ;; esac
 
+if [[ $tc == *:* ]]; then
+    tcSeconds=$((10#${tc%%:*} * 60 + 10#${tc##*:}))
+else
+    tcSeconds=$(awk -v m="$tc" 'BEGIN { printf "%d", m * 60 + 0.999 }')
+fi
+# A game lasts at most 200 moves a side (tavrik's game record holds 400): each side then uses at most
+# ceil(200 / mps) time controls, or one time control and 200 increments. The watchdog only guards against
+# a hung xboard.
+# xboard takes a fraction of a minute in its -mps mode only; minutes and seconds it takes in both.
+xboardTc=$((tcSeconds / 60)):$(printf %02d $((tcSeconds % 60)))
+if [ -n "$inc" ]; then
+    limit=$(awk -v t="$tcSeconds" -v i="$inc" 'BEGIN { l = 2 * (t + 200 * i) + 120; printf "%d", l + (l > int(l)) }')
+    clock=(-tc "$xboardTc" -inc "$inc")
+    if awk -v i="$inc" 'BEGIN { exit !(i > 0) }'; then
+        clockText="$tc min + $inc s a move"
+    else
+        clockText="$tc min sudden death"
+    fi
+else
+    limit=$((2 * ((200 + mps - 1) / mps) * tcSeconds + 120))
+    clock=(-tc "$xboardTc" -mps "$mps")
+    clockText="$mps moves in $tc min"
+fi
+pondering=(-xponder)
+[ "$ponder" = false ] || { pondering=(-ponder); clockText+=", pondering"; }
+[ "$tavrikUci" = false ] || clockText+=", tavrik in UCI mode"
+
+# The name of opponent $1 in the summary: its name in the PGN (or its command), and its UCI options.
+labelOf() {
+    local options=${engineOptions[$1]%$'\n'}
+    printf '%s%s' "$2" "${options:+ (${options//$'\n'/, })}"
+}
+
+# Writes a polyglot ini file $1 for the UCI engine command $2 started in directory $3, logging to $4,
+# with the UCI options (name=value lines) $5. polyglot reads ; # [ ] = \ as its own unless escaped by \.
+writePolyglotIni() {
+    local line name value
+    quoteIni() { sed 's/[][;#=\\]/\\&/g' <<<"$1"; }
+    {
+        echo "[PolyGlot]"
+        echo "EngineCommand = $(quoteIni "$2")"
+        echo "EngineDir = $(quoteIni "$3")"
+        echo "Log = true"
+        echo "LogFile = $(quoteIni "$4")"
+        echo "Book = false"
+        echo "Resign = false"
+        echo "[Engine]"
+        while IFS= read -r line; do
+            [ -n "$line" ] || continue
+            name=${line%%=*}
+            value=${line#*=}
+            echo "$(quoteIni "$name") = $(quoteIni "$value")"
+        done <<<"$5"
+    } >"$1"
+}
+
+# Sets xboardArguments to xboard's command line for game $1 against engine number $2 with tavrik playing
+# $3 (white or black) in directory $4, and writes the polyglot ini files it needs there.
+makeXboardCommand() {
+    local dir=$4 engine=${engines[$2]} first second
+    mkdir -p "$dir/tavrik" "$dir/opponent"
+    if [ "$tavrikUci" = true ]; then
+        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" ""
+        first="$polyglot $dir/tavrik/polyglot.ini"
+    else
+        first="$dir/tavrik/tavrik"
+    fi
+    if [[ $engine == uci:* ]]; then
+        writePolyglotIni "$dir/opponent/polyglot.ini" "${engine#uci:}" "$dir/opponent" \
+            "$dir/opponent.polyglot.log" "${engineOptions[$2]}"
+        second="$polyglot $dir/opponent/polyglot.ini"
+    else
+        second=$engine
+    fi
+    xboardArguments=(/usr/games/xboard -noGUI
+        -fcp "$first" -fd "$dir/tavrik" -fn tavrik
+        -firstPlaysBlack "$([ "$3" = black ] && echo true || echo false)"
+        -scp "$second" -sd "$dir/opponent" -secondComputerString ""
+        -mg 1 "${clock[@]}" -adjudicateDrawMoves "$adjudicate"
+        "${pondering[@]}" -autoCallFlag true -popupExitMessage false -soundProgram "" -saveSettingsOnExit false
+        -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/xboard.debug")
+}
+
+if [ "$show" = true ]; then
+    echo "clock: $clockText; watchdog limit ${limit}s"
+    for index in "${!engines[@]}"; do
+        dir=$(mktemp -d "${TMPDIR:-/tmp}/tavrik-match-show.XXXXXX")
+        makeXboardCommand $((index * games + 1)) "$index" white "$dir"
+        echo "opponent $((index + 1)): $(printf '%q ' "${xboardArguments[@]}" | sed "s|$dir|GAME|g")"
+        for ini in "$dir/tavrik/polyglot.ini" "$dir/opponent/polyglot.ini"; do
+            [ -f "$ini" ] || continue
+            echo "${ini#"$dir"/}:"
+            sed "s|$dir|GAME|g; s/^/  /" "$ini"
+        done
+        rm -rf "$dir"
+    done
+    exit 0
+fi
+
 # Debian's packages; installing is skipped when they are there already.
+packages=(xvfb xboard fairymax)
+if [ "$tavrikUci" = true ] || [[ " ${engines[*]}" == *" uci:"* ]]; then packages+=(polyglot); fi
 missing=()
-for package in xvfb xboard fairymax; do
+for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -104,7 +253,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 for engine in "${engines[@]}"; do
-    read -r -a engineWords <<<"$engine"
+    read -r -a engineWords <<<"${engine#uci:}"
     [ ${#engineWords[@]} -gt 0 ] && command -v "${engineWords[0]}" >/dev/null ||
         { echo "match: opponent not found: $engine" >&2; exit 2; }
 done
@@ -117,14 +266,47 @@ fi
 
 isolate=()
 if unshare --net true 2>/dev/null; then isolate=(unshare --net --); fi
+# A game's xboard runs under the first process of a process namespace of its own, a shell that waits for
+# xboard, then up to 3 s for the engines to end after "quit" (kill -0 -1 finds any other process of the
+# namespace; the shell reaps the engines it inherits), and on whose exit the kernel kills whatever is
+# left. --kill-child ends it when unshare is killed.
+gameRunner=()
+if unshare --pid --fork --kill-child "${isolate[@]:1:1}" true 2>/dev/null; then
+    # shellcheck disable=SC2016
+    gameRunner=(unshare --pid --fork --kill-child "${isolate[@]:1:1}" -- bash -c '"$@"; status=$?
+        for _ in $(seq 30); do kill -0 -1 2>/dev/null || break; sleep 0.1; done
+        exit "$status"' namespace)
+else
+    gameRunner=("${isolate[@]}")
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrik-match.XXXXXX")
+# Processes whose environment marks them as started for game directory $1 (a prefix of it with $2 = all).
+gameProcesses() {
+    if [ "${2:-}" = all ]; then
+        grep -lzF "TAVRIK_MATCH_GAME=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+    else
+        grep -lzxF "TAVRIK_MATCH_GAME=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+    fi
+}
+# Kills the processes given and prints them as "name (pid)".
+killProcesses() {
+    local pid names=()
+    for pid in "$@"; do
+        names+=("$(cat "/proc/$pid/comm" 2>/dev/null || echo '?') ($pid)")
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    echo "${names[*]}"
+}
 running=()
 declare -A gameOf
 cleanUp() {
-    local pid
+    local pid left
     for pid in "${running[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${running[@]}"; do wait "$pid" 2>/dev/null || true; done
+    left=$(gameProcesses "$work/" all)
+    # shellcheck disable=SC2086
+    [ -z "$left" ] || echo "match: killed processes of the games still running at the end: $(killProcesses $left)" >&2
     rm -rf "$work"
 }
 trap cleanUp EXIT
@@ -144,34 +326,15 @@ else
 fi
 [ -f "$work/clean/tavrik.lrn" ] || { echo "match: tavrik did not write its learn file" >&2; exit 2; }
 
-if [[ $tc == *:* ]]; then
-    tcSeconds=$((10#${tc%%:*} * 60 + 10#${tc##*:}))
-else
-    tcSeconds=$(awk -v m="$tc" 'BEGIN { printf "%d", m * 60 + 0.999 }')
-fi
-# A game lasts at most 200 moves a side (tavrik's game record holds 400): each side then uses at most
-# ceil(200 / mps) time controls, or one time control and 200 increments. The watchdog only guards against
-# a hung xboard.
-# xboard takes a fraction of a minute in its -mps mode only; minutes and seconds it takes in both.
-xboardTc=$((tcSeconds / 60)):$(printf %02d $((tcSeconds % 60)))
-if [ -n "$inc" ]; then
-    limit=$((2 * (tcSeconds + 200 * inc) + 120))
-    clock=(-tc "$xboardTc" -inc "$inc")
-    if [ "$inc" -gt 0 ]; then clockText="$tc min + $inc s a move"; else clockText="$tc min sudden death"; fi
-else
-    limit=$((2 * ((200 + mps - 1) / mps) * tcSeconds + 120))
-    clock=(-tc "$xboardTc" -mps "$mps")
-    clockText="$mps moves in $tc min"
-fi
-
 # Plays game $1 against engine number $2 with tavrik playing $3 (white or black) in $work/game-$1, and
 # leaves there the PGN, xboard's output and debug file, and "done" with xboard's exit status.
 playGame() {
-    local dir="$work/game-$1" engine=${engines[$2]} colour=$3 xvfbPid= xboardPid= display status=0
-    trap '[ -n "$xboardPid" ] && kill -KILL -- "-$xboardPid" 2>/dev/null
+    local dir="$work/game-$1" colour=$3 xvfbPid= group= display status=0 left
+    trap '[ -n "$group" ] && kill -KILL -- "-$group" 2>/dev/null
           [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null && wait "$xvfbPid" 2>/dev/null' EXIT
     trap 'exit 2' TERM INT HUP
-    mkdir -p "$dir/tavrik" "$dir/opponent" "$dir/home"
+    mkdir -p "$dir/home"
+    makeXboardCommand "$1" "$2" "$colour" "$dir"
     cp "$build/tavrik" "$dir/tavrik/tavrik"
     cp "$root/data/tavrik.boo" "$dir/tavrik/tavrik.boo"
     if [ -n "$learn" ] && [ -f "$learn" ]; then
@@ -195,20 +358,19 @@ playGame() {
     fi
     (
         cd "$dir"
-        # timeout leads a process group of its own and kills all of it: xboard and both engines.
-        exec setsid timeout -s KILL "$limit" "${isolate[@]}" env HOME="$dir/home" DISPLAY=":$display" \
-            /usr/games/xboard -noGUI \
-            -fcp "$dir/tavrik/tavrik" -fd "$dir/tavrik" -fn tavrik -firstPlaysBlack "$([ "$colour" = black ] &&
-                echo true || echo false)" \
-            -scp "$engine" -sd "$dir/opponent" -secondComputerString "" \
-            -mg 1 "${clock[@]}" -adjudicateDrawMoves "$adjudicate" \
-            -xponder -autoCallFlag true -popupExitMessage false -soundProgram "" -saveSettingsOnExit false \
-            -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/xboard.debug" \
+        # setsid makes this process the leader of a process group, which timeout keeps and kills all of:
+        # xboard and both engines.
+        exec setsid timeout -s KILL "$limit" "${gameRunner[@]}" \
+            env HOME="$dir/home" DISPLAY=":$display" TAVRIK_MATCH_GAME="$dir" "${xboardArguments[@]}" \
             </dev/null >"$dir/xboard.out" 2>&1
     ) &
-    xboardPid=$!
-    wait "$xboardPid" || status=$?
-    xboardPid=
+    group=$!
+    wait "$group" || status=$?
+    kill -KILL -- "-$group" 2>/dev/null || true
+    group=
+    left=$(gameProcesses "$dir")
+    # shellcheck disable=SC2086
+    [ -z "$left" ] || echo "processes still running after the game, killed: $(killProcesses $left)" >"$dir/left"
     [ -n "$learn" ] && cp "$dir/tavrik/tavrik.lrn" "$learn"
     echo "$status" >"$dir/done"
 }
@@ -230,6 +392,7 @@ readGame() {
         echo "game $1: xboard ended with status $status"
     fi
     grep -v '^ALSA\|^aplay\|^$\|final score' "$dir/xboard.out" | sed "s/^/game $1: xboard: /" || true
+    [ ! -f "$dir/left" ] || sed "s/^/game $1: /" "$dir/left"
     if [ ! -s "$dir/game.pgn" ]; then
         printf 'game %d: no game recorded\nrecord %d unfinished 0 0 0 0 0 0 %d\n' "$1" "$2" "${rejected:-0}"
         return
@@ -275,7 +438,9 @@ readGame() {
 }
 
 total=$((games * ${#engines[@]}))
-echo "match: tavrik vs ${engines[*]}: $games games each, $clockText, $parallel at a time"
+opponentsText=
+for index in "${!engines[@]}"; do opponentsText+="${opponentsText:+, }$(labelOf "$index" "${engines[$index]}")"; done
+echo "match: tavrik vs $opponentsText: $games games each, $clockText, $parallel at a time"
 
 # Game k (from 1) is game (k - 1) % games + 1 against engine (k - 1) / games; tavrik is white in odd ones.
 next=1
@@ -321,21 +486,37 @@ while [ "$shown" -le "$total" ]; do
         if [ -f "$work/game-$shown/game.pgn" ]; then
             sed "s/^\[Round \".*\"\]/[Round \"$shown\"]/" "$work/game-$shown/game.pgn" >>"$pgn"
         fi
-        { echo "==== game $shown"; cat "$work/game-$shown/xboard.debug" 2>/dev/null || true; } >>"${pgn%.pgn}.debug"
+        {
+            echo "==== game $shown"
+            cat "$work/game-$shown/xboard.debug" 2>/dev/null || true
+            for log in "$work/game-$shown"/*.polyglot.log; do
+                [ -f "$log" ] || continue
+                echo "==== game $shown: polyglot's log of $(basename "$log" .polyglot.log)"
+                cat "$log"
+            done
+        } >>"${pgn%.pgn}.debug"
         rm -rf "$work/game-$shown/tavrik" "$work/game-$shown/opponent" "$work/game-$shown/home"
         shown=$((shown + 1))
     done
 done
 
+# The rows' names: the opponent's name from its PGN (else its command) and its UCI options.
+labels=()
+width=22
+for index in "${!engines[@]}"; do
+    name=$(awk -v e="$index" '$1 == "name" && $2 == e { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' \
+        "$work/records")
+    [ -n "$name" ] || { name=${engines[$index]#uci:}; name=$(basename "${name%% *}"); }
+    labels+=("$(labelOf "$index" "$name")")
+    [ ${#labels[-1]} -le "$width" ] || width=${#labels[-1]}
+done
 echo
-printf '%-22s %5s %4s %4s %4s %6s  %-7s %-7s %-7s %-8s  %s\n' opponent games '+' '=' '-' score illegal \
+printf "%-${width}s %5s %4s %4s %4s %6s  %-7s %-7s %-7s %-8s  %s\n" opponent games '+' '=' '-' score illegal \
     crashes 'on time' rejected 'Elo (95 %), LOS'
 status=0
 unfinishedText=
 for index in "${!engines[@]}"; do
-    name=$(awk -v e="$index" '$1 == "name" && $2 == e { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' \
-        "$work/records")
-    [ -n "$name" ] || name=$(basename "${engines[$index]%% *}")
+    name=${labels[$index]}
     read -r played wins draws losses unfinished it io ct co tt to rejected < <(awk -v e="$index" '
         $1 == "record" && $2 == e {
             n++; c[$3]++; it += $4; io += $5; ct += $6; co += $7; tt += $8; to += $9; rj += $10
@@ -343,7 +524,7 @@ for index in "${!engines[@]}"; do
         END { print n - c["unfinished"], c["win"] + 0, c["draw"] + 0, c["loss"] + 0, c["unfinished"] + 0,
               it + 0, io + 0, ct + 0, co + 0, tt + 0, to + 0, rj + 0 }' "$work/records")
     score=$(awk -v w="$wins" -v d="$draws" 'BEGIN { printf "%.1f", w + d / 2 }')
-    printf '%-22s %5d %4d %4d %4d %6s  %-7s %-7s %-7s %-8s  %s\n' "${name:0:22}" "$played" "$wins" "$draws" \
+    printf "%-${width}s %5d %4d %4d %4d %6s  %-7s %-7s %-7s %-8s  %s\n" "$name" "$played" "$wins" "$draws" \
         "$losses" "$score" "$it/$io" "$ct/$co" "$tt/$to" "$rejected" "$("$root/tools/elo.sh" "$wins" "$draws" "$losses")"
     if [ "$unfinished" -gt 0 ]; then
         unfinishedText+="$unfinished of the games against $name did not finish. "

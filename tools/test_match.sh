@@ -62,7 +62,9 @@ for arguments in "1 2" "1 -2 3" "a 0 0"; do
 done
 
 # Bad options end the match tool with status 2 before anything is installed or started.
-for arguments in "-n 0" "-n x" "-j 0" "-inc 1.5" "-tc 1:75" "-mps" "-l learned.lrn -j 2" "-q 1"; do
+for arguments in "-n 0" "-n x" "-j 0" "-inc 1.5.2" "-inc x" "-tc 1:75" "-mps" "-l learned.lrn -j 2" "-q 1" \
+    "-skill 3" "-e fairymax -skill 3" "-e uci:stockfish -skill x" "-e uci:stockfish -opt Hash" "-e uci:" \
+    "-ponder -uci -n 0"; do
     # shellcheck disable=SC2086
     "$here/match.sh" $arguments >/dev/null 2>&1
     status=$?
@@ -71,6 +73,40 @@ for arguments in "-n 0" "-n x" "-j 0" "-inc 1.5" "-tc 1:75" "-mps" "-l learned.l
         failures=$((failures + 1))
     fi
 done
+
+# What -show prints for the options: the watchdog's limit (2 (seconds of the control + 200 increments)
+# + 120, rounded up; or 2 ceil(200 / mps) controls + 120), xboard's arguments (GAME for the game's
+# directory) and the polyglot ini files. Each case: the options, then lines the output must contain
+# (or, after !, must not).
+showCase() {
+    local arguments=$1 output fragment
+    shift
+    # shellcheck disable=SC2086
+    output=$("$here/match.sh" -show $arguments 2>&1) || { echo "FAIL: match.sh -show $arguments failed: $output"; failures=$((failures + 1)); return; }
+    for fragment in "$@"; do
+        if [[ $fragment == !* ]]; then
+            [[ $output != *"${fragment#!}"* ]] && continue
+        else
+            [[ $output == *"$fragment"* ]] && continue
+        fi
+        echo "FAIL: match.sh -show $arguments: expected ${fragment:0:1}${fragment:1} in:"
+        echo "$output"
+        failures=$((failures + 1))
+    done
+}
+showCase "-tc 0:10 -inc 0.1" "limit 180s" "-tc 0:10 -inc 0.1 " "0:10 min + 0.1 s a move" "-xponder" "!-mps"
+showCase "-tc 0.5 -inc .25" "limit 280s" "-tc 0:30 -inc .25 "
+showCase "-tc 0:01 -inc 0.001" "limit 123s"
+showCase "-tc 2 -inc 1" "limit 760s" "-tc 2:00 -inc 1 "
+showCase "-tc 3 -mps 0" "limit 480s" "-tc 3:00 -inc 0 " "3 min sudden death"
+showCase "-tc 0:15 -mps 40" "limit 270s" "-tc 0:15 -mps 40 " "!-inc"
+showCase "-ponder" " -ponder " "!-xponder"
+showCase "-uci" "polyglot\\ GAME/tavrik/polyglot.ini -fd GAME/tavrik " \
+    "EngineCommand = GAME/tavrik/tavrik" "LogFile = GAME/tavrik.polyglot.log"
+showCase "-e sjeng -e uci:/usr/games/stockfish -skill 3 -opt Threads=1 -opt Book=a;b#c -e uci:toga2" \
+    "opponent 1: /usr/games/xboard -noGUI -fcp GAME/tavrik/tavrik " "-scp sjeng " \
+    "polyglot\\ GAME/opponent/polyglot.ini " "EngineCommand = /usr/games/stockfish" \
+    "  Skill Level = 3" "  Threads = 1" "  Book = a\\;b\\#c" "EngineCommand = toga2"
 
 [ "$failures" -eq 0 ] && echo "match tool checks passed"
 [ "$failures" -eq 0 ]
