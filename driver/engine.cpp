@@ -17,9 +17,12 @@
 #include "driver/data_file.h"
 #include "driver/game_record.h"
 #include "driver/games_file.h"
+#include "driver/input.h"
 #include "driver/move_text.h"
 #include "driver/resign.h"
 #include "driver/time_control.h"
+#include "driver/uci.h"
+#include "driver/xboard.h"
 #include "eval/evaluate.h"
 #include "eval/pst.h"
 #include "position/position.h"
@@ -34,20 +37,13 @@ char learnFileName[FILE_NAME_SIZE];
 char logFileName[FILE_NAME_SIZE];
 int32_t otherInstance = 0;
 int32_t forceMode = 0;
+int32_t bookAllowed = 1;
+int32_t depthLimit = MAX_ITERATION_DEPTH;
 
-constexpr int INPUT_LINE_SIZE = 1024;  // one read takes at most 1023 characters
 // An abstract socket name: the kernel drops it when the process ends, however it ends, and no file in a
 // shared directory can be left behind or faked.
 constexpr char INSTANCE_NAME[] = "tavrik-dummy";
-constexpr char MATE_SUFFIX[] = "# \ncomputer mated";
 constexpr char SECOND_INSTANCE_LOG[] = "error write learn---> 2 prog. run \n";
-
-constexpr const char* testPositions[4] = {
-    "r4rk1/4Rp2/6p1/1p1p1bNp/p1qP3P/2P1Q3/P4PP1/4R1K1 b - - 0 0",
-    "r1bq1r1k/ppp2pp1/2nbp2p/6NQ/3P4/2PB4/P1P2PPP/R1B2RK1 b - - 0 12",
-    "2r2b1r/p1qk1ppp/2p1pn2/1B6/Pp6/4PP2/1PQB1P1P/2R2RK1 w - - 0 16 ",
-    "r5k1/7p/1Rp2rp1/2Pp4/P2Qp3/4PqP1/3R1P1P/6K1 w - - 0 38",
-};
 
 struct BannerLine {
     const char* key;
@@ -186,114 +182,17 @@ static void loadKnowledge() {
     if (terminationRequested) storeIsWhole = 0;
 }
 
-static bool isSeparator(char c) { return c == ' ' || c == '\n'; }
+int searchGamePosition(SearchResult* result, int useBook) {
+    return think(result, depthLimit, useBook && bookAllowed);
+}
 
-// Copies the next token after *cursor into token and moves *cursor past it; 0 when the line has no more.
-static int nextToken(const char** cursor, char* token) {
-    const char* p = *cursor;
-    while (isSeparator(*p)) p++;
-    if (*p == '\0') return 0;
-    size_t length = 0;
-    while (p[length] != '\0' && !isSeparator(p[length])) length++;
-    std::memcpy(token, p, length);
-    token[length] = '\0';
-    *cursor = p + length;
+int playEngineMove(const SearchResult& result, int engineSide, int answersOpponent) {
+    if (!pushGameMove(result.move)) return 0;
+    if (answersOpponent) checkScoreTrend(engineSide, result.score);
     return 1;
 }
 
-static void printError(const char* token) { std::fprintf(stderr, "#error: %s\n", token); }
-
-static void printMoveLine(const SearchResult& result) {
-    char text[8];
-    std::printf("move %s%s\n", moveToText(result.move, text),
-                result.score == MATE_AT_ONCE ? MATE_SUFFIX : "");
-}
-
-// The opponent's move: 0 when the game record is full and the move was not played.
-static int answerOpponentMove(Move m) {
-    if (!pushGameMove(m)) return 0;
-    int engineSide = position.side;
-    if (isRepetition()) std::printf("# ---> repetition found    \n");
-    if (forceMode) return 1;
-    SearchResult result;
-    if (!think(&result)) return 1;
-    if (!pushGameMove(result.move)) return 1;
-    checkScoreTrend(engineSide, result.score);
-    printMoveLine(result);
-    return 1;
-}
-
-static void answerGo() {
-    SearchResult result;
-    if (!think(&result) || !pushGameMove(result.move)) {
-        printError("go");
-        return;
-    }
-    printMoveLine(result);
-    forceMode = 0;
-}
-
-static void setUpTestPosition(const char* cursor) {
-    char token[INPUT_LINE_SIZE];
-    int n = nextToken(&cursor, token) ? parseDecimal(token) : 0;
-    const char* fen = n >= 1 && n <= 4 ? testPositions[n - 1] : "";
-    if (!setupFromFen(fen)) std::fprintf(stderr, "#error\n");
-}
-
-// The FEN is the rest of the line after the blank that follows the command word.
-static void setUpBoard(const char* cursor) {
-    if (*cursor != ' ' || !setupFromFen(cursor + 1)) printError("setboard");
-}
-
-// Handles one input line; 0 when it was "quit".
-int handleCommandLine(char* line) {
-    size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
-    char command[INPUT_LINE_SIZE];
-    char argument[INPUT_LINE_SIZE];
-    const char* cursor = line;
-    if (!nextToken(&cursor, command)) return 1;
-    const char* rest = cursor;
-    const char* number = nextToken(&rest, argument) ? argument : nullptr;
-
-    if (std::strcmp(command, "quit") == 0) return 0;
-    if (std::strcmp(command, "white") == 0) return 1;
-    if (std::strcmp(command, "black") == 0) {
-        blackSeen = 1;
-    } else if (std::strcmp(command, "st") == 0) {
-        applySecondsPerMove(number);
-    } else if (std::strcmp(command, "time") == 0) {
-        applyRemainingTime(number);
-    } else if (std::strcmp(command, "score") == 0) {
-        buildPieceSquareTables();
-        std::printf("# %d\n", evaluate(-ROOT_WINDOW, ROOT_WINDOW));
-    } else if (std::strcmp(command, "force") == 0) {
-        forceMode = 1;
-    } else if (std::strcmp(command, "undo") == 0) {
-        undoGameMove();
-    } else if (std::strcmp(command, "redo") == 0) {
-        redoGameMove();
-    } else if (std::strcmp(command, "new") == 0) {
-        setupStartPosition();
-    } else if (std::strcmp(command, "protover") == 0) {
-        std::printf("feature time=1 colors=1 done=1\n");
-    } else if (std::strcmp(command, "deb") == 0) {
-        setUpTestPosition(cursor);
-    } else if (std::strcmp(command, "setboard") == 0) {
-        setUpBoard(cursor);
-    } else {
-        Move m = 0;
-        if (parseMove(command, &m) && answerOpponentMove(m)) return 1;
-        if (std::strcmp(command, "go") == 0) {
-            answerGo();
-        } else {
-            printError(command);
-        }
-    }
-    return 1;
-}
-
-static void runExitSteps() {
+void runExitSteps() {
     if (otherInstance) {
         appendLogLine(SECOND_INSTANCE_LOG);
     } else if (learnFileName[0] != '\0' && storeIsWhole) {
@@ -316,11 +215,14 @@ int runEngine(int argc, char** argv) {
     std::printf("feature setboard=1\n");
     std::printf("feature done=1\n");
 
-    // A line read once termination is requested may be a cut one: the signal ended the read mid-line.
+    // The first line decides the protocol: UCI GUIs open with "uci", xboard front ends with anything else.
     char line[INPUT_LINE_SIZE];
-    while (!terminationRequested && std::fgets(line, sizeof line, stdin) != nullptr &&
-           !terminationRequested) {
-        if (!handleCommandLine(line)) break;
+    if (readInputLine(line)) {
+        if (std::strcmp(line, "uci") == 0) {
+            runUci();
+        } else {
+            runXboard(line);
+        }
     }
     runExitSteps();
     return 0;

@@ -12,7 +12,11 @@ extern char bookFileName[FILE_NAME_SIZE];
 extern char learnFileName[FILE_NAME_SIZE];
 extern char logFileName[FILE_NAME_SIZE];
 extern int32_t otherInstance;
-extern int32_t forceMode;
+extern int32_t forceMode;    // 1 after "force": opponent's moves are recorded without an answer
+extern int32_t bookAllowed;  // 0 when the front end turned the engine's own book off
+extern int32_t depthLimit;   // the deepest iteration a search may start ("sd", "go depth")
+
+struct SearchResult;
 
 // Writes the directory prefix of an invocation path into dir: up to and including the last backslash if
 // there is one, else the last slash, else nothing. 1 when it fits into size bytes; 0 (dir empty) otherwise.
@@ -22,8 +26,14 @@ int deriveProgramDir(const char* invocationPath, char* dir, size_t size);
 void buildFileNames(const char* invocationPath);
 // Appends one line to the log file; skipped silently when the file cannot be opened.
 void appendLogLine(const char* line);
-// Handles one command line as read from standard input (a trailing newline is allowed); 0 after "quit".
-int handleCommandLine(char* line);
-// The whole life of the process: start-up, the command loop on standard input, the exit steps.
-// Returns the exit status.
+// The engine's side of both protocols. A search of the game position under the limits the time manager
+// set; 0 when the side to move has no legal move.
+int searchGamePosition(SearchResult* result, int useBook);
+// Plays the engine's move on the game record; with answersOpponent set, the score goes to the resignation
+// and learning rule for engineSide. 0 when the record is full and the move could not be recorded.
+int playEngineMove(const SearchResult& result, int engineSide, int answersOpponent);
+// The exit steps: the learn file saved (or the second-instance log line), the game appended.
+void runExitSteps();
+// The whole life of the process: start-up, the command loop of the protocol that the first line asks
+// for (UCI after "uci", xboard otherwise), the exit steps. Returns the exit status.
 int runEngine(int argc, char** argv);

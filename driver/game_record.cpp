@@ -32,6 +32,11 @@ void undoGameMove() {
     searchPly = 0;
 }
 
+void dropLastGameMove() {
+    undoGameMove();
+    position.gameLength = position.gamePly;
+}
+
 void redoGameMove() {
     if (position.gamePly >= position.gameLength) return;
     searchPly = 0;

@@ -6,6 +6,9 @@
 int pushGameMove(Move m);
 // Takes back the last game move, if any ("undo").
 void undoGameMove();
+// Takes back the last game move and forgets it, so that "redo" cannot bring it back (a move the engine
+// only expected, when the opponent played another).
+void dropLastGameMove();
 // Replays the next recorded game move, if any ("redo").
 void redoGameMove();
 // 1 when the current position repeats for the third time among positions reached by game moves, or

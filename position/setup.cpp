@@ -164,10 +164,12 @@ static int parseFen(const char* text) {
     return parseEnPassant(fields[3]);
 }
 
+// The record before a set-up; kept out of the stack, since the game history makes it half a megabyte.
+static Position saved;
+
 int setupFromFen(const char* text) {
     if (text == nullptr) return 0;
     // Set-up is all or nothing: the whole record, game and history included, comes back on a rejection.
-    Position saved;
     memcpy(&saved, &position, sizeof position);
     memset(&position, 0, sizeof position);
     if (!parseFen(text)) {
@@ -177,6 +179,7 @@ int setupFromFen(const char* text) {
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = DEFAULT_EXTENSION;
     clockLimit = NO_CLOCK_LIMIT;  // the clock of "time" belonged to the game before
+    fineClock = 0;
     strcpy(position.setupText, text);
     return 1;
 }

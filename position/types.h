@@ -45,12 +45,13 @@ constexpr int SQ_H1 = 63;
 
 inline constexpr int pieceValue[8] = {0, 100, 350, 360, 540, 1110, 1000000, 0};
 
-constexpr int GAME_PLY_LIMIT = 400;   // moves in one game record
-constexpr int HISTORY_SIZE = 500;     // game moves plus the deepest search line
-constexpr int PLY_ENTRIES = 104;      // moveStart, killers and lines are indexed by ply
-constexpr int SEARCH_PLY_LIMIT = 96;  // beyond this ply a node returns its static value
+// Moves (plies) in one game record: the fifty-move rule ends every game within 5,949 moves.
+constexpr int GAME_PLY_LIMIT = 12000;
+constexpr int HISTORY_SIZE = GAME_PLY_LIMIT + 100;  // game moves plus the deepest search line
+constexpr int PLY_ENTRIES = 104;                    // moveStart, killers and lines are indexed by ply
+constexpr int SEARCH_PLY_LIMIT = 96;                // beyond this ply a node returns its static value
 constexpr int MAX_ITERATION_DEPTH = 90;
-constexpr int LINE_SIZE = 100;        // a node's principal-variation buffer
+constexpr int LINE_SIZE = 100;  // a node's principal-variation buffer
 // No position has more than 16 pieces each with at most 27 targets (a queen), plus two castlings and two
 // en-passant captures; 448 per ply over every ply entry bounds any line the search can take.
 constexpr int MOVES_PER_PLY_BOUND = 448;

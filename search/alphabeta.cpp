@@ -19,6 +19,8 @@ Move olderPv[PLY_ENTRIES];
 int32_t rootSearchCount;
 int32_t rootDepth;
 int32_t rootBestScore;
+int32_t rootMoveNumber;
+Move rootMoveSearched;
 int32_t rootBestDepth;
 int32_t reversiblePlies;
 int32_t nullMoveGate;
@@ -159,6 +161,10 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
             continue;
         }
         ++legal;
+        if (PV && ply == 0) {
+            rootMoveNumber = legal;
+            rootMoveSearched = m;
+        }
         int givesCheck = moveGivesCheck(m);
         int pawnToSeventh = movePiece(m) == PAWN && squareRow(moveTo(m)) == seventhRow;
         int ext = givesCheck + pawnToSeventh + single + (PV ? 0 : threat);
@@ -210,7 +216,7 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
                 rootBestScore = score;
                 rootBestDepth = depth;
                 moveScore[i] = ROOT_BEST_BASE + 100 * rootSearchCount + legal;
-                printThinking(depth, score, clockNow - clockStart, nodeCount, line);
+                thinkingPrinter(depth, score, clockNow - clockStart, nodeCount, line);
                 recordIterationScore(score, depth);
             }
         }

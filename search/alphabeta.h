@@ -12,6 +12,9 @@ extern int32_t rootSearchCount;
 extern int32_t rootDepth;
 extern int32_t rootBestScore;
 extern int32_t rootBestDepth;
+// The root move being searched and its number among the legal moves of this iteration (for progress reports).
+extern int32_t rootMoveNumber;
+extern Move rootMoveSearched;
 extern int32_t reversiblePlies;
 extern int32_t nullMoveGate;
 extern int32_t inNullMove;

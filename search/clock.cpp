@@ -13,13 +13,19 @@ int64_t steadyStart;
 int64_t clockStart;
 int64_t clockNow;
 int32_t stopSearch;
+int32_t searchAbandoned;
 int32_t budgetExtended;
 uint64_t nodeCount;
 int32_t iterDepth;
 int32_t iterScore = -1000000;
 int32_t prevIterDepth;
 int32_t prevIterScore = -1000000;
+int32_t fineClock = 0;
+uint64_t nodeLimit = 0;
 int32_t thinkingOutput = 1;
+int32_t thinkingShowsNodes = 0;
+SearchHook searchHook = nullptr;
+ThinkingPrinter thinkingPrinter = printThinking;
 
 volatile std::sig_atomic_t terminationRequested = 0;
 
@@ -39,12 +45,24 @@ int64_t steadyClockMillis() {
     return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
 }
 
+int64_t readSearchClock() { return fineClock ? steadyClockSource() / 10 : clockSource() * 100; }
+
+int64_t elapsedMillis() { return steadyClockSource() - steadyStart; }
+
+void stopSearchNow() { stopSearch = 1; }
+
+void abandonSearch() {
+    stopSearch = 1;
+    searchAbandoned = 1;
+}
+
 void startSearchClock() {
-    clockStart = clockSource() * 100;
+    clockStart = readSearchClock();
     steadyStart = steadyClockSource();
     clockNow = clockStart;
     nodeCount = 0;
     stopSearch = 0;
+    searchAbandoned = 0;
     budgetExtended = 0;
     iterDepth = 0;
     iterScore = NO_SCORE;
@@ -56,10 +74,14 @@ int pollClock() {
     nodeCount += 1;
     if (nodeCount & CLOCK_POLL_MASK) return stopSearch;
     if (stopSearch) return 1;
-    int64_t now = clockSource() * 100;
+    if (searchHook != nullptr) {
+        searchHook();
+        if (stopSearch) return 1;
+    }
+    int64_t now = readSearchClock();
     clockNow = now;
     if (now < clockStart) clockStart = now;  // a clock that went back restarts the count
-    if (terminationRequested || clockLimitPassed()) {
+    if (terminationRequested || clockLimitPassed() || (nodeLimit != 0 && nodeCount >= nodeLimit)) {
         stopSearch = 1;
         return 1;
     }
@@ -95,10 +117,14 @@ void printThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const 
     if (!thinkingOutput) return;
     int64_t seconds = elapsed / 100;
     uint32_t rate = seconds > 0 ? static_cast<uint32_t>(nodes / static_cast<uint64_t>(seconds)) : 0;
-    char rateText[16];
-    std::snprintf(rateText, sizeof rateText, "%u", rate);
-    // The head takes at most 47 characters (three ints, a 10-digit rate, four blanks), each move 6 more.
-    char text[160];
+    char rateText[24];
+    if (thinkingShowsNodes) {
+        std::snprintf(rateText, sizeof rateText, "%llu", static_cast<unsigned long long>(nodes));
+    } else {
+        std::snprintf(rateText, sizeof rateText, "%u", rate);
+    }
+    // The head takes at most 57 characters (three ints, a 20-digit count, four blanks), each move 6 more.
+    char text[170];
     int length = std::snprintf(text, sizeof text, "%2d %4d %4d %10s ", depth, score,
                                static_cast<int>(elapsed), rateText);
     for (int i = 0; i < THINKING_MOVES && line[i] != 0; ++i) {

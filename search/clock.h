@@ -18,6 +18,9 @@ extern int32_t budgetExtension;  // centiseconds the search may add once while i
 extern int64_t clockStart;       // centiseconds (clock reading x 100)
 extern int64_t clockNow;
 extern int32_t stopSearch;
+// 1 when the search was stopped because its position no longer matters (a ponder miss, an analysis
+// whose position changed): its result is then not stored as the position's score.
+extern int32_t searchAbandoned;
 extern int32_t budgetExtended;
 extern uint64_t nodeCount;
 extern int32_t iterDepth;
@@ -30,8 +33,23 @@ extern int32_t prevIterScore;
 extern int64_t clockLimit;
 // Steady-clock milliseconds at the start of the search.
 extern int64_t steadyStart;
+// 1 measures clockStart, clockNow and so the budget on the steady clock (milliseconds / 10) instead of the
+// calendar clock's whole seconds; a budget below a second cannot be kept on whole seconds.
+extern int32_t fineClock;
+// Nodes after which the search stops at its next clock reading; 0 for no limit.
+extern uint64_t nodeLimit;
 // 1 (the default) prints the thinking lines; the bench clears it, which changes nothing in the search.
 extern int32_t thinkingOutput;
+// 1 shows the node count in the fourth column of the thinking line instead of nodes per second.
+extern int32_t thinkingShowsNodes;
+
+// Called at every clock reading before the clock is read, so that a driver can look at waiting input
+// and stop the search (stopSearchNow); null when nothing is to be polled.
+using SearchHook = void (*)();
+extern SearchHook searchHook;
+// Prints the line of a new best move at the root; the driver may point it at its own protocol's form.
+using ThinkingPrinter = void (*)(int depth, int score, int64_t elapsed, uint64_t nodes, const uint32_t* line);
+extern ThinkingPrinter thinkingPrinter;
 
 // Set from a signal handler when the process must end; the next clock test then stops the search.
 extern volatile std::sig_atomic_t terminationRequested;
@@ -49,11 +67,19 @@ int64_t steadyClockMillis();
 void startSearchClock();
 // Counts one node and, every 4096 nodes, tests the clock; returns stopSearch.
 int pollClock();
+// Makes the search unwind at once, from the hook or between searches.
+void stopSearchNow();
+// Stops the search and marks its result as one not to keep.
+void abandonSearch();
+// The search clock's reading in centiseconds: the calendar clock's whole seconds, or the steady clock.
+int64_t readSearchClock();
+// Steady-clock milliseconds since the search started.
+int64_t elapsedMillis();
 // 1 when clockLimit is set and has passed since the search started (reads the steady clock).
 int clockLimitPassed();
 // 1 when the latest reported depth is above 6 and its score fell by at most 30 against the depth before.
 int scoreIsSteady();
 // Records the score of a new best move at the root.
 void recordIterationScore(int score, int depth);
-// Prints the thinking line of a new best move; line is 0-terminated.
+// Prints the thinking line of a new best move in the xboard form; line is 0-terminated.
 void printThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const uint32_t* line);

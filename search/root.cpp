@@ -98,7 +98,7 @@ static void iterate(int maxDepth) {
     }
 }
 
-int think(SearchResult* result, int maxDepth) {
+int think(SearchResult* result, int maxDepth, int useBook) {
     prepareSearch();
     int ok = generateLegalMoves();
     int first = moveStart[0];
@@ -110,7 +110,7 @@ int think(SearchResult* result, int maxDepth) {
     }
     scoreRootMoves(first, end);
     seedRandom();
-    Move book = bookMove(first, end);
+    Move book = useBook ? bookMove(first, end) : 0;
     if (book != 0) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
         return 1;
@@ -119,6 +119,6 @@ int think(SearchResult* result, int maxDepth) {
     selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
     setSearchResult(result, rootBestScore, rootBestDepth, static_cast<int>(clockNow - clockStart),
                     moveList[first], currentPv);
-    storeSearchResult(rootBestScore, rootBestDepth);
+    if (!searchAbandoned) storeSearchResult(rootBestScore, rootBestDepth);
     return 1;
 }

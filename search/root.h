@@ -18,8 +18,9 @@ constexpr int MATE_AT_ONCE = 999998;  // the root score of a move that mates at 
 inline constexpr int bookChanceTable[12] = {90, 85, 80, 75, 60, 55, 50, 45, 40, 35, 30, 25};
 
 // Finds the move to play in the current position; 1 with result filled, 0 when there is no legal move.
-// maxDepth caps the iterations (the engine plays with MAX_ITERATION_DEPTH).
-int think(SearchResult* result, int maxDepth = MAX_ITERATION_DEPTH);
+// maxDepth caps the iterations (the engine plays with MAX_ITERATION_DEPTH); useBook 0 never asks the book
+// (analysis, or a front end that keeps its own book).
+int think(SearchResult* result, int maxDepth = MAX_ITERATION_DEPTH, int useBook = 1);
 // Everything a search starts from: the clock, the random seed, rebuilt piece-square tables, cleared
 // tables and lines, the null-move gate and the count of reversible plies behind the game position.
 void prepareSearch();

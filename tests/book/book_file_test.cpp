@@ -109,10 +109,10 @@ TEST_F(BookFile, BookPositionsAreFreshBookRecords) {
     EXPECT_EQ(r->learned, 0);
 }
 
-TEST_F(BookFile, LineOfMoreThanFourHundredMovesStopsAtTheLimit) {
+TEST_F(BookFile, LineLongerThanTheGameRecordStopsAtTheLimit) {
     ScratchDir dir;
     std::string line;
-    for (int i = 0; i < 101; ++i) line += "g1f3 g8f6 f3g1 f6g8 ";
+    for (int i = 0; i < GAME_PLY_LIMIT / 4 + 1; ++i) line += "g1f3 g8f6 f3g1 f6g8 ";
     std::string path = dir.file("long.boo");
     writeText(path, line + "\ne2e4\n");
     ASSERT_EQ(setupFromFen(START_FEN), 1);

@@ -38,7 +38,7 @@ int countOf(const std::string& text, const std::string& part) {
 TEST(EnginePlay, MateInOneIsAnnounced) {
     EngineDir dir;
     EngineRun run = dir.run("setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1\nst 1\na7a6\nquit\n");
-    EXPECT_TRUE(run.out.ends_with("\nmove e1e8# \ncomputer mated\n")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nmove e1e8\n1-0 {White mates}\n")) << run.out;
     EXPECT_EQ(run.err, "");
 }
 
@@ -74,15 +74,16 @@ TEST(EnginePlay, GoPlaysAndEndsForceMode) {
     EXPECT_NE(games.find(" 2. d2d4"), std::string::npos) << games;
 }
 
-TEST(EnginePlay, GoAfterFourHundredMovesSearchesButDoesNotPlay) {
+// A record that can take no more moves must not silence the engine: a front end would call its flag.
+TEST(EnginePlay, GoOnAFullGameRecordStillAnswers) {
     std::string input = "force\n";
     const char* cycle[] = {"g1f3\n", "g8f6\n", "f3g1\n", "f6g8\n"};
-    for (int i = 0; i < 400; i++) input += cycle[i % 4];
+    for (int i = 0; i < GAME_PLY_LIMIT; i++) input += cycle[i % 4];
     input += "st 1\ngo\nquit\n";
     EngineDir dir;
     EngineRun run = dir.run(input);
-    EXPECT_EQ(run.err, "#error: go\n");
-    EXPECT_EQ(countOf(run.out, "\nmove "), 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(countOf(run.out, "\nmove "), 1);
 }
 
 TEST(EnginePlay, ScorePrintsTheStaticEvaluation) {
@@ -133,7 +134,7 @@ TEST(EnginePlay, ShortClockMovesBeforeTheFlagFalls) {
         std::string input =
             "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\nforce\n";
         for (int i = 0; i < c.plies; i++) input += shuffle[i % 4];
-        engine->send(input + c.clock + "protover 2\n");
+        engine->send(input + c.clock + "protover 1\n");
         ASSERT_TRUE(engine->waitForOutput("feature time=1"));  // every line before it has been handled
         waitForNextSecond();
         engine->send("go\n");
@@ -173,7 +174,7 @@ TEST(EngineSignals, InterruptSignalChangesNothing) {
     engine->signal(SIGINT);
     engine->send("force\n");
     engine->signal(SIGINT);
-    engine->send("d2d4\nprotover 2\n");
+    engine->send("d2d4\nprotover 1\n");
     ASSERT_TRUE(engine->waitForOutput("feature time=1"));
     engine->send("quit\n");
     EngineRun run = engine->wait();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "position/types.h"
 #include "tests/support/engine_run.h"
 
 namespace {
@@ -41,10 +42,18 @@ TEST(EngineProtocol, StartsWithBannerAndEndsStartUpWithFeatures) {
     EXPECT_EQ(run.status, 0);
 }
 
+// Protocol 2 and later get every feature the engine has; an older or unnumbered protover the first line.
 TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
     EngineDir dir;
-    EngineRun run = dir.run("protover 2\nprotover\nquit\n");
-    EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n");
+    EngineRun run = dir.run("protover 2\nprotover\nprotover 1\nquit\n");
+    EXPECT_EQ(
+        afterStartUp(run.out),
+        std::string("feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 "
+                    "reuse=0 analyze=1 myname=\"tavrik ") +
+            TAVRIK_VERSION +
+            "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 "
+            "exclude=0 setscore=0 highlight=0 done=1\n"
+            "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -71,12 +80,17 @@ TEST(EngineProtocol, UnknownTokensAreReportedWithTheirFirstToken) {
     EXPECT_EQ(run.status, 0);
 }
 
-// One read takes at most 1023 characters; the rest of a longer line is read as the next line.
-TEST(EngineProtocol, LongLineIsReadInPieces) {
+// A line holds at most 1023 characters; a longer one is refused whole, so no piece of it runs as a command
+// and no move inside it is played.
+TEST(EngineProtocol, LongLineIsRefusedWhole) {
     EngineDir dir;
-    EngineRun run = dir.run(std::string(1023, 'x') + "protover\n" + std::string(1022, 'y') + "\nquit\n");
-    EXPECT_EQ(run.err, "#error: " + std::string(1023, 'x') + "\n#error: " + std::string(1022, 'y') + "\n");
-    EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\n");
+    EngineRun run = dir.run(std::string(1023, 'x') + "protover\n" + std::string(5000, ' ') + "e2e4\n" +
+                            std::string(1022, 'y') + "\nquit\n");
+    EXPECT_EQ(run.err,
+              "#error: line longer than 1023 characters\n#error: line longer than 1023 characters\n"
+              "#error: " +
+                  std::string(1022, 'y') + "\n");
+    EXPECT_EQ(afterStartUp(run.out), "");
 }
 
 TEST(EngineProtocol, CommandsWithoutOutputPrintNothing) {
@@ -229,16 +243,17 @@ TEST(EngineProtocol, ThirdOccurrenceIsReported) {
     EXPECT_EQ(afterStartUp(run.out), "# ---> repetition found    \n# ---> repetition found    \n");
 }
 
-TEST(EngineProtocol, MovesBeyondFourHundredAreRejected) {
+TEST(EngineProtocol, MovesBeyondTheGameRecordAreRejected) {
     std::string input = "force\n";
     const char* cycle[] = {"g1f3\n", "g8f6\n", "f3g1\n", "f6g8\n"};
-    for (int i = 0; i < 400; i++) input += cycle[i % 4];
+    for (int i = 0; i < GAME_PLY_LIMIT; i++) input += cycle[i % 4];
     input += "g1f3\nquit\n";
     EngineDir dir;
     EngineRun run = dir.run(input);
     EXPECT_EQ(run.err, "#error: g1f3\n");
     std::string games = dir.readFile("tavrik_games.pgn");
-    EXPECT_TRUE(games.ends_with(" 199. g1f3 g8f6  200. f3g1 f6g8 \n")) << games;
+    std::string last = " " + std::to_string(GAME_PLY_LIMIT / 2) + ". f3g1 f6g8 \n";
+    EXPECT_TRUE(games.ends_with(last)) << games.substr(games.size() - 100);
 }
 
 TEST(EngineProtocol, ProgramPathWithBackslashAndSlashIsCutAtTheBackslash) {

@@ -231,7 +231,7 @@ TEST_F(GameRecordTest, MoreThanHundredReversiblePliesCountAsADraw) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
 }
 
-TEST_F(GameRecordTest, RecordStopsAtFourHundredMoves) {
+TEST_F(GameRecordTest, RecordStopsAtItsLimit) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < GAME_PLY_LIMIT; i++) play(cycle[i % 4]);

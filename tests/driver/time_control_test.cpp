@@ -27,6 +27,7 @@ struct ClockCase {
     int blackSeen;
     int budgetExtension;
     int timeBudget;
+    int fineClock = 0;  // a share below 2.5 s is kept on the steady clock, not on whole seconds
 };
 
 const ClockCase CLOCK_CASES[] = {
@@ -38,13 +39,13 @@ const ClockCase CLOCK_CASES[] = {
     {"st", nullptr, 12, 0, 0, 750},
     {"time", "30000", 0, 0, 6000, 750},
     {"time", "30000", 60, 0, 0, 3000},
-    {"time", "9000", 0, 0, 0, 0},
+    {"time", "9000", 0, 0, 0, 225, 1},
     {"time", "200000", 78, 0, 0, 5000},
     {"time", "30000", 0, 1, 6000, 731},
     {"time", "30000", 78, 1, 0, 750},
     {"time", "30000", 1, 1, 6000, 750},
     {"time", nullptr, 30, 1, 0, 750},
-    {"time", "-500", 0, 0, 0, 0},
+    {"time", "-500", 0, 0, 0, 0, 1},
     // Beyond the int32 range after the multiplication: the budget and its extension still add up in range.
     {"st", "99999999", 0, 0, 3 * (INT32_MAX / 4), INT32_MAX / 4},
     {"st", "99999999999999", 0, 0, 3 * (INT32_MAX / 4), INT32_MAX / 4},
@@ -66,6 +67,7 @@ TEST_F(TimeControlTest, BudgetFollowsStAndTime) {
         }
         EXPECT_EQ(budgetExtension, c.budgetExtension);
         EXPECT_EQ(timeBudget, c.timeBudget);
+        EXPECT_EQ(fineClock, c.fineClock);
         EXPECT_LE(static_cast<int64_t>(timeBudget) + budgetExtension, INT32_MAX);
     }
 }

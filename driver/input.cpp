@@ -1,0 +1,126 @@
+#include "driver/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "search/clock.h"
+
+constexpr int STREAM_BUFFER_SIZE = 1 << 16;
+constexpr int QUEUE_LINES = 64;  // lines held back while a search runs; the pipe holds any more
+
+static char streamBuffer[STREAM_BUFFER_SIZE];
+static int streamStart = 0;  // the unread bytes are streamBuffer[streamStart, streamEnd)
+static int streamEnd = 0;
+static int streamEnded = 0;
+static int discarding = 0;  // 1 while the rest of a refused long line is skipped
+
+static char queuedLines[QUEUE_LINES][INPUT_LINE_SIZE];
+static int queueFirst = 0;
+static int queueCount = 0;
+
+void resetInput() {
+    streamStart = streamEnd = 0;
+    streamEnded = 0;
+    discarding = 0;
+    queueFirst = queueCount = 0;
+}
+
+int inputQueued() { return queueCount > 0; }
+
+int inputEnded() { return streamEnded; }
+
+// Reads one block from standard input into the buffer; with wait 0 only when bytes are ready. 1 when
+// something was read.
+static int fillStream(int wait) {
+    if (streamEnded) return 0;
+    if (streamStart > 0) {
+        std::memmove(streamBuffer, streamBuffer + streamStart, static_cast<size_t>(streamEnd - streamStart));
+        streamEnd -= streamStart;
+        streamStart = 0;
+    }
+    if (streamEnd == STREAM_BUFFER_SIZE) return 0;
+    if (!wait) {
+        pollfd ready = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) return 0;
+    }
+    for (;;) {
+        ssize_t n =
+            read(STDIN_FILENO, streamBuffer + streamEnd, static_cast<size_t>(STREAM_BUFFER_SIZE - streamEnd));
+        if (n > 0) {
+            streamEnd += static_cast<int>(n);
+            return 1;
+        }
+        if (n < 0 && errno == EINTR && !terminationRequested) continue;
+        streamEnded = 1;  // the end of input, an error, or a termination request
+        return 0;
+    }
+}
+
+// Cuts the next whole line out of the buffer; a line that ends with the input counts as whole. 0 when
+// none is there yet.
+static int cutLine(char* line) {
+    for (;;) {
+        char* begin = streamBuffer + streamStart;
+        int available = streamEnd - streamStart;
+        void* newline = std::memchr(begin, '\n', static_cast<size_t>(available));
+        if (discarding) {
+            if (newline == nullptr) {
+                streamStart = streamEnd;
+                return 0;
+            }
+            streamStart += static_cast<int>(static_cast<char*>(newline) - begin) + 1;
+            discarding = 0;
+            continue;
+        }
+        int length = newline != nullptr ? static_cast<int>(static_cast<char*>(newline) - begin) : available;
+        if (length >= INPUT_LINE_SIZE) {
+            // A cut line could run as a command, or a move found inside it be played: the whole line goes.
+            std::fprintf(stderr, "#error: line longer than %d characters\n", INPUT_LINE_SIZE - 1);
+            discarding = 1;
+            continue;
+        }
+        if (newline == nullptr && !(streamEnded && available > 0)) return 0;
+        std::memcpy(line, begin, static_cast<size_t>(length));
+        line[length] = '\0';
+        streamStart += length + (newline != nullptr ? 1 : 0);
+        return 1;
+    }
+}
+
+int readInputLine(char* line) {
+    if (queueCount > 0) {
+        std::strcpy(line, queuedLines[queueFirst]);
+        queueFirst = (queueFirst + 1) % QUEUE_LINES;
+        queueCount--;
+        return 1;
+    }
+    for (;;) {
+        if (terminationRequested) return 0;
+        if (cutLine(line)) return 1;
+        if (!fillStream(1) && streamEnded) {
+            if (cutLine(line)) return 1;
+            return 0;
+        }
+    }
+}
+
+int takeWaitingLine(char* line) {
+    if (queueCount >= QUEUE_LINES) return 0;
+    if (cutLine(line)) return 1;
+    while (fillStream(0)) {
+        if (cutLine(line)) return 1;
+    }
+    return streamEnded ? cutLine(line) : 0;
+}
+
+void deferInputLine(const char* line) {
+    if (queueCount >= QUEUE_LINES) return;  // takeWaitingLine gives out no line the queue cannot hold
+    int slot = (queueFirst + queueCount) % QUEUE_LINES;
+    std::strncpy(queuedLines[slot], line, INPUT_LINE_SIZE - 1);
+    queuedLines[slot][INPUT_LINE_SIZE - 1] = '\0';
+    queueCount++;
+}

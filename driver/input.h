@@ -1,0 +1,23 @@
+#pragma once
+
+// Standard input as whole lines, read in blocks, with a queue in front of it: the search's clock check
+// takes the lines that are waiting without blocking, acts on the few that must act at once and queues
+// the rest in order, and the command loop reads the queue before the stream.
+
+constexpr int INPUT_LINE_SIZE = 1024;  // a line holds at most 1023 characters and its newline
+
+// The next line into line (without its newline), from the queue first, else from standard input,
+// waiting for it. 0 at the end of input, or when termination was requested. A line longer than
+// INPUT_LINE_SIZE - 1 characters is refused whole with one error line on standard error.
+int readInputLine(char* line);
+// The next line that is already waiting, without blocking; the queue is left for readInputLine. 0 when no
+// whole line is waiting, or when the queue has no room for what the caller might give back.
+int takeWaitingLine(char* line);
+// Puts a line taken by takeWaitingLine at the end of the queue, for readInputLine.
+void deferInputLine(const char* line);
+// 1 when the queue holds a line for readInputLine.
+int inputQueued();
+// 1 once standard input has ended (lines may still be queued).
+int inputEnded();
+// Forgets everything read and queued (tests, and the command fuzz target).
+void resetInput();

@@ -1,0 +1,5 @@
+#include "driver/uci.h"
+
+void runUci() {}
+int handleUciLine(char*) { return 1; }
+void resetUci() {}

@@ -1,0 +1,481 @@
+#include "driver/xboard.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/engine.h"
+#include "driver/game_record.h"
+#include "driver/input.h"
+#include "driver/move_text.h"
+#include "driver/time_control.h"
+#include "eval/evaluate.h"
+#include "eval/pst.h"
+#include "position/position.h"
+#include "position/setup.h"
+#include "search/alphabeta.h"
+#include "search/clock.h"
+#include "search/root.h"
+
+int32_t protocolVersion = 0;
+
+constexpr int32_t PROTOCOL_2 = 2;
+// Every protocol-2 feature the engine has, done=1 last. colors=0: "white" and "black" would only change
+// the time divisor; reuse=0: one game per process keeps the learn file and the games file whole.
+constexpr char FEATURES_2[] =
+    "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
+    "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 "
+    "smp=0 exclude=0 setscore=0 highlight=0 done=1\n";
+constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
+
+constexpr const char* testPositions[4] = {
+    "r4rk1/4Rp2/6p1/1p1p1bNp/p1qP3P/2P1Q3/P4PP1/4R1K1 b - - 0 0",
+    "r1bq1r1k/ppp2pp1/2nbp2p/6NQ/3P4/2PB4/P1P2PPP/R1B2RK1 b - - 0 12",
+    "2r2b1r/p1qk1ppp/2p1pn2/1B6/Pp6/4PP2/1PQB1P1P/2R2RK1 w - - 0 16 ",
+    "r5k1/7p/1Rp2rp1/2Pp4/P2Qp3/4PqP1/3R1P1P/6K1 w - - 0 38",
+};
+
+// Commands a protocol-2 front end sends that change nothing here.
+constexpr const char* acceptedCommands[] = {"computer", "name",  "rating", "ics",     "random",
+                                            "draw",     "cores", "memory", "egtpath", "option",
+                                            "accepted", "hint",  "bk",     "result",  "xboard"};
+
+struct SavedLimits {
+    int32_t budget;
+    int32_t extension;
+    int64_t limit;
+    int32_t fine;
+};
+
+static int32_t ponderEnabled = 0;  // "hard"
+static int32_t analyzing = 0;
+static int32_t analysisFresh = 0;  // the analysed position has not been searched to the end yet
+static int32_t pondering = 0;      // the search thinks on the reply the engine expects
+static int32_t ponderHit = 0;      // the opponent played the expected reply
+static char expectedReply[8];
+static char ponderClock[INPUT_LINE_SIZE];  // the "time" received while pondering, applied at a hit
+static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside while pondering
+static int32_t usermoveRejected = 0;
+
+static int protocol2() { return protocolVersion >= PROTOCOL_2; }
+
+void resetXboard() {
+    protocolVersion = 0;
+    ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
+    usermoveRejected = 0;
+    thinkingShowsNodes = 0;
+    thinkingOutput = 1;
+    depthLimit = MAX_ITERATION_DEPTH;
+    resetClocks();
+}
+
+static bool isSeparator(char c) { return c == ' ' || c == '\n'; }
+
+// Copies the next token after *cursor into token and moves *cursor past it; 0 when the line has no more.
+static int nextToken(const char** cursor, char* token) {
+    const char* p = *cursor;
+    while (isSeparator(*p)) p++;
+    if (*p == '\0') return 0;
+    size_t length = 0;
+    while (p[length] != '\0' && !isSeparator(p[length])) length++;
+    std::memcpy(token, p, length);
+    token[length] = '\0';
+    *cursor = p + length;
+    return 1;
+}
+
+static void printError(const char* text) { std::fprintf(stderr, "#error: %s\n", text); }
+
+// A whole decimal integer with an optional sign, within the range of int64_t / 10.
+static int parseInteger(const char* text, int64_t* value) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (*p < '0' || *p > '9') return 0;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        if (v > INT64_MAX / 100) return 0;
+        v = v * 10 + (*p - '0');
+    }
+    if (*p != '\0') return 0;
+    *value = negative ? -v : v;
+    return 1;
+}
+
+// The token names two squares or a castling word: a move, legal or not, rather than a command.
+static bool looksLikeMove(const char* token) {
+    if (std::strcmp(token, "o-o") == 0 || std::strcmp(token, "o-o-o") == 0) return true;
+    size_t length = std::strlen(token);
+    return length >= 4 && length <= 5 && squareFromName(token) >= 0 && squareFromName(token + 2) >= 0;
+}
+
+// The move line alone; a mating move is followed by the result, which front ends score as the game's end.
+static void printMoveLine(const SearchResult& result, int engineSide) {
+    char text[8];
+    std::printf("move %s\n", moveToText(result.move, text));
+    if (result.score == MATE_AT_ONCE)
+        std::printf(engineSide == WHITE ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+}
+
+static SavedLimits saveLimits() { return {timeBudget, budgetExtension, clockLimit, fineClock}; }
+
+static void restoreLimits(const SavedLimits& saved) {
+    timeBudget = saved.budget;
+    budgetExtension = saved.extension;
+    clockLimit = saved.limit;
+    fineClock = saved.fine;
+}
+
+static void ponderAfter(const SearchResult& played);
+
+// Thinks and plays the engine's move; answersOpponent is 0 for "go", which reports a failure.
+static void thinkAndPlay(int answersOpponent) {
+    int engineSide = position.side;
+    prepareMoveLimits(protocol2());
+    SearchResult result;
+    if (!searchGamePosition(&result, 1)) {
+        if (!answersOpponent) printError("go");
+        return;
+    }
+    // A full game record cannot hold the move, but the front end still gets it: silence loses on time.
+    playEngineMove(result, engineSide, answersOpponent);
+    printMoveLine(result, engineSide);
+    if (!answersOpponent) forceMode = 0;
+    ponderAfter(result);
+}
+
+// The opponent's move: 0 when the game record is full and the move was not played.
+static int answerOpponentMove(Move m) {
+    if (!pushGameMove(m)) return 0;
+    if (isRepetition()) std::printf("# ---> repetition found    \n");
+    if (analyzing) analysisFresh = 1;
+    if (forceMode || analyzing) return 1;
+    thinkAndPlay(1);
+    return 1;
+}
+
+// Protocol 2's "usermove" and its bare moves: an illegal one is answered in the protocol's own words.
+static void answerUserMove(const char* token) {
+    Move m = 0;
+    if (parseMove(token, &m) && answerOpponentMove(m)) return;
+    std::printf("Illegal move: %s\n", token);
+}
+
+static void setUpTestPosition(const char* cursor) {
+    char token[INPUT_LINE_SIZE];
+    int n = nextToken(&cursor, token) ? parseDecimal(token) : 0;
+    const char* fen = n >= 1 && n <= 4 ? testPositions[n - 1] : "";
+    if (!setupFromFen(fen)) std::fprintf(stderr, "#error\n");
+}
+
+// The FEN is the rest of the line after the blank that follows the command word.
+static void setUpBoard(const char* cursor) {
+    if (*cursor != ' ' || !setupFromFen(cursor + 1)) printError("setboard");
+}
+
+static void printStat01() {
+    int total = moveStart[1] - moveStart[0];
+    char text[8];
+    std::printf("stat01: %" PRId64 " %" PRIu64 " %d %d %d %s\n", elapsedMillis() / 10, nodeCount, rootDepth,
+                total - rootMoveNumber, total,
+                rootMoveSearched != 0 ? moveToText(rootMoveSearched, text) : "");
+}
+
+// Protocol-2 commands; 0 when the command is none of them.
+static int handleProtocol2Command(const char* command, const char* line, const char* cursor) {
+    char argument[INPUT_LINE_SIZE];
+    const char* rest = cursor;
+    int hasArgument = nextToken(&rest, argument);
+    int64_t value = 0;
+    if (std::strcmp(command, "ping") == 0) {
+        if (hasArgument && parseInteger(argument, &value)) {
+            std::printf("pong %s\n", argument);
+        } else {
+            printError(line);
+        }
+    } else if (std::strcmp(command, "level") == 0) {
+        if (!applyLevel(cursor)) printError(line);
+    } else if (std::strcmp(command, "otim") == 0) {
+        if (hasArgument && parseInteger(argument, &value)) {
+            opponentClockMillis = value < 0 ? 0 : value * 10;
+        } else {
+            printError(line);
+        }
+    } else if (std::strcmp(command, "sd") == 0) {
+        if (hasArgument && parseInteger(argument, &value) && value >= 1) {
+            depthLimit = value > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : static_cast<int32_t>(value);
+        } else {
+            printError(line);
+        }
+    } else if (std::strcmp(command, "?") == 0) {
+        // Move now: only a running search has anything to cut short.
+    } else if (std::strcmp(command, "post") == 0) {
+        thinkingOutput = 1;
+    } else if (std::strcmp(command, "nopost") == 0) {
+        thinkingOutput = 0;
+    } else if (std::strcmp(command, "hard") == 0) {
+        ponderEnabled = 1;
+    } else if (std::strcmp(command, "easy") == 0) {
+        ponderEnabled = 0;
+    } else if (std::strcmp(command, "remove") == 0) {
+        undoGameMove();
+        undoGameMove();
+        if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "playother") == 0) {
+        forceMode = 0;
+    } else if (std::strcmp(command, "usermove") == 0) {
+        if (hasArgument) {
+            answerUserMove(argument);
+        } else {
+            printError(line);
+        }
+    } else if (std::strcmp(command, "analyze") == 0) {
+        analyzing = 1;
+        analysisFresh = 1;
+    } else if (std::strcmp(command, "exit") == 0) {
+        if (analyzing) {
+            analyzing = 0;
+        } else {
+            printError(line);
+        }
+    } else if (std::strcmp(command, ".") == 0) {
+        if (analyzing) {
+            printStat01();
+        } else {
+            printError(line);
+        }
+    } else if (std::strcmp(command, "rejected") == 0) {
+        // Bare moves are read either way; a rejected feature only means the front end will not use it.
+        if (hasArgument && std::strcmp(argument, "usermove") == 0) usermoveRejected = 1;
+    } else {
+        for (const char* accepted : acceptedCommands)
+            if (std::strcmp(command, accepted) == 0) return 1;
+        return 0;
+    }
+    return 1;
+}
+
+int handleCommandLine(char* line) {
+    size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
+    char command[INPUT_LINE_SIZE];
+    char argument[INPUT_LINE_SIZE];
+    const char* cursor = line;
+    if (!nextToken(&cursor, command)) return 1;
+    const char* rest = cursor;
+    const char* number = nextToken(&rest, argument) ? argument : nullptr;
+
+    if (std::strcmp(command, "quit") == 0) return 0;
+    if (std::strcmp(command, "white") == 0) return 1;
+    if (std::strcmp(command, "black") == 0) {
+        blackSeen = 1;
+    } else if (std::strcmp(command, "st") == 0) {
+        applySecondsPerMove(number, protocol2());
+    } else if (std::strcmp(command, "time") == 0) {
+        applyRemainingTime(number);
+    } else if (std::strcmp(command, "score") == 0) {
+        buildPieceSquareTables();
+        std::printf("# %d\n", evaluate(-ROOT_WINDOW, ROOT_WINDOW));
+    } else if (std::strcmp(command, "force") == 0) {
+        forceMode = 1;
+    } else if (std::strcmp(command, "undo") == 0) {
+        undoGameMove();
+        if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "redo") == 0) {
+        redoGameMove();
+    } else if (std::strcmp(command, "new") == 0) {
+        setupStartPosition();
+        if (protocol2()) {
+            // Protocol 2: a new game leaves force mode and drops the depth limit.
+            forceMode = 0;
+            depthLimit = MAX_ITERATION_DEPTH;
+            engineClockMillis = opponentClockMillis = -1;
+        }
+        if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "protover") == 0) {
+        protocolVersion = number != nullptr ? parseDecimal(number) : 0;
+        if (protocol2()) {
+            std::printf(FEATURES_2, ENGINE_NAME, TAVRIK_VERSION);
+            thinkingShowsNodes = 1;  // protocol-2 front ends read the fourth column as the node count
+        } else {
+            std::printf(FEATURES_1);
+        }
+    } else if (std::strcmp(command, "deb") == 0) {
+        setUpTestPosition(cursor);
+        if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "setboard") == 0) {
+        setUpBoard(cursor);
+        if (analyzing) analysisFresh = 1;
+    } else if (protocol2() && handleProtocol2Command(command, line, cursor)) {
+        return 1;
+    } else {
+        Move m = 0;
+        if (parseMove(command, &m) && answerOpponentMove(m)) return 1;
+        if (std::strcmp(command, "go") == 0) {
+            if (!analyzing) thinkAndPlay(0);
+        } else if (protocol2() && looksLikeMove(command)) {
+            std::printf("Illegal move: %s\n", command);
+        } else {
+            printError(command);
+        }
+    }
+    return 1;
+}
+
+// The first token of a line, for the decisions of a running search.
+static void firstToken(const char* line, char* token) {
+    const char* cursor = line;
+    if (!nextToken(&cursor, token)) token[0] = '\0';
+}
+
+// A line that changes nothing a running search depends on, handled at once in analysis and pondering.
+static int handleHarmlessLine(char* line, const char* command) {
+    if (std::strcmp(command, "ping") == 0 || std::strcmp(command, "post") == 0 ||
+        std::strcmp(command, "nopost") == 0 || std::strcmp(command, "otim") == 0 ||
+        std::strcmp(command, "hard") == 0 || std::strcmp(command, "accepted") == 0 ||
+        std::strcmp(command, "computer") == 0 || std::strcmp(command, "name") == 0 ||
+        std::strcmp(command, "rating") == 0) {
+        handleCommandLine(line);
+        return 1;
+    }
+    return 0;
+}
+
+// While the engine thinks on its own move only "?" acts; everything else waits for the move.
+static void handleLineWhileThinking(char* line, const char* command) {
+    if (protocol2() && std::strcmp(command, "?") == 0 && line[std::strspn(line, "? ")] == '\0') {
+        stopSearchNow();
+        return;
+    }
+    deferInputLine(line);
+}
+
+// Analysis shows progress on "."; every other line that is not harmless ends this search and is handled
+// before the analysis starts again (a new position, or "exit").
+static void handleLineWhileAnalysing(char* line, const char* command) {
+    if (std::strcmp(command, ".") == 0) {
+        printStat01();
+        return;
+    }
+    if (!inputQueued() && handleHarmlessLine(line, command)) return;
+    abandonSearch();
+    deferInputLine(line);
+}
+
+// After a hit the clock of the engine's move applies, counted from the start of the ponder search.
+static void startOwnSearchAfterHit() {
+    restoreLimits(limitsBeforePonder);
+    if (ponderClock[0] != '\0') {
+        char* cursor = ponderClock + 4;  // past "time"
+        char argument[INPUT_LINE_SIZE];
+        const char* rest = cursor;
+        applyRemainingTime(nextToken(&rest, argument) ? argument : nullptr);
+    }
+    prepareMoveLimits(protocol2());
+}
+
+// Pondering: the expected reply turns the search into the engine's own; any other move or command ends it.
+static void handleLineWhilePondering(char* line, const char* command) {
+    char token[INPUT_LINE_SIZE];
+    const char* move = command;
+    if (std::strcmp(command, "usermove") == 0) {
+        const char* cursor = line;
+        nextToken(&cursor, token);
+        move = nextToken(&cursor, token) ? token : "";
+    }
+    if (std::strcmp(move, expectedReply) == 0) {
+        ponderHit = 1;
+        pondering = 0;
+        startOwnSearchAfterHit();
+        return;
+    }
+    if (std::strcmp(command, "time") == 0) {
+        std::strcpy(ponderClock, line);
+        return;
+    }
+    if (!inputQueued() && handleHarmlessLine(line, command)) return;
+    abandonSearch();
+    deferInputLine(line);
+}
+
+static void handleLineDuringSearch(char* line) {
+    char command[INPUT_LINE_SIZE];
+    firstToken(line, command);
+    if (pondering) {
+        handleLineWhilePondering(line, command);
+    } else if (analyzing) {
+        handleLineWhileAnalysing(line, command);
+    } else {
+        handleLineWhileThinking(line, command);
+    }
+}
+
+static void pollInput() {
+    char line[INPUT_LINE_SIZE];
+    while (!stopSearch && takeWaitingLine(line)) handleLineDuringSearch(line);
+    // With the input gone nothing can end an analysis or a ponder search any more.
+    if (!stopSearch && inputEnded() && (pondering || analyzing)) abandonSearch();
+}
+
+// Thinks on the reply the engine expects while the opponent thinks, as long as pondering is on and the
+// expected reply comes; a hit goes on as the search of the engine's next move.
+static void ponderAfter(const SearchResult& played) {
+    SearchResult result = played;
+    while (ponderEnabled && protocol2() && searchHook != nullptr && !forceMode && !inputQueued()) {
+        Move expected = result.pv[0] == result.move ? result.pv[1] : 0;
+        Move legal = 0;
+        char text[8];
+        if (expected == 0 || !parseMove(moveToText(expected, text), &legal) || legal != expected) return;
+        if (!pushGameMove(expected)) return;
+        std::strcpy(expectedReply, text);
+        ponderClock[0] = '\0';
+        pondering = 1;
+        ponderHit = 0;
+        limitsBeforePonder = saveLimits();
+        applyNoTimeLimit();
+        int engineSide = position.side;
+        int found = searchGamePosition(&result, 1);
+        // A ponder search that ended by itself (a mate found, a single reply) waits for the opponent.
+        char line[INPUT_LINE_SIZE];
+        while (pondering && !searchAbandoned) {
+            if (!readInputLine(line)) {
+                abandonSearch();
+                break;
+            }
+            handleLineDuringSearch(line);
+        }
+        if (!ponderHit) {
+            pondering = 0;
+            restoreLimits(limitsBeforePonder);
+            dropLastGameMove();
+            return;
+        }
+        if (isRepetition()) std::printf("# ---> repetition found    \n");
+        if (!found) return;
+        playEngineMove(result, engineSide, 1);
+        printMoveLine(result, engineSide);
+    }
+}
+
+static void analyse() {
+    analysisFresh = 0;
+    SavedLimits saved = saveLimits();
+    applyNoTimeLimit();
+    SearchResult result;
+    searchGamePosition(&result, 0);
+    restoreLimits(saved);
+}
+
+void runXboard(char* firstLine) {
+    searchHook = pollInput;
+    if (!handleCommandLine(firstLine)) return;
+    char line[INPUT_LINE_SIZE];
+    for (;;) {
+        if (analyzing && analysisFresh && !inputQueued()) {
+            analyse();
+            continue;
+        }
+        if (!readInputLine(line)) return;
+        if (!handleCommandLine(line)) return;
+    }
+}
