@@ -11,6 +11,7 @@ int32_t trendPly = 0;
 int32_t trendSide = 0;
 int32_t trendScore = 0;
 int32_t fallCount = 0;
+int32_t resignationLines = 1;
 
 constexpr int FALLS_BEFORE_ACTION = 3;  // three falling answers in a row make a trend
 
@@ -60,13 +61,15 @@ void checkScoreTrend(int side, int score) {
     if (score >= RESIGN_LIMIT) return;
     position.resignWarnings++;
     if (position.resignWarnings == 1) {
-        std::printf("%s thinking about resigning\n", ENGINE_NAME);
+        if (resignationLines) std::printf("%s thinking about resigning\n", ENGINE_NAME);
     } else if (position.resignWarnings == 2) {
         char line[160];
         std::snprintf(line, sizeof line, "%s resigns, score %d; cnt %d\n", colorName(side), score,
                       position.gamePly / 2);
         appendLogLine(line);
-        std::printf("%s resigns\n", ENGINE_NAME);
-        std::printf("computer resigns\n");
+        if (resignationLines) {
+            std::printf("%s resigns\n", ENGINE_NAME);
+            std::printf("computer resigns\n");
+        }
     }
 }

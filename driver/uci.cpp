@@ -1,5 +1,449 @@
 #include "driver/uci.h"
 
-void runUci() {}
-int handleUciLine(char*) { return 1; }
-void resetUci() {}
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/engine.h"
+#include "driver/game_record.h"
+#include "driver/games_file.h"
+#include "driver/input.h"
+#include "driver/move_text.h"
+#include "driver/resign.h"
+#include "driver/time_control.h"
+#include "position/position.h"
+#include "position/setup.h"
+#include "search/clock.h"
+#include "search/root.h"
+#include "search/tt.h"
+
+constexpr int MATED_SCORE = 999999;       // a side mated at ply p scores p - 999999
+constexpr int MATE_SCORE_BOUND = 999900;  // beyond it a score is a mate
+constexpr int64_t MAX_OVERHEAD = 5000;
+constexpr int64_t DEFAULT_OVERHEAD = 50;
+constexpr int64_t MAX_UCI_NUMBER = INT64_MAX / 1000;  // milliseconds beyond it are no clock any more
+
+// What "go" asked for, kept for "ponderhit": the clock applies once the expected move is played.
+struct GoRequest {
+    int64_t timeLeft;  // -1: no clock given
+    int64_t increment;
+    int32_t movesToGo;
+    int64_t moveTime;  // -1: none
+    int32_t infinite;
+};
+
+static int32_t searching = 0;      // a "go" is running
+static int32_t pondering = 0;      // the running "go" is "go ponder" and no "ponderhit" came yet
+static int32_t stopRequested = 0;  // "stop" (or "quit") came during the search
+static int32_t quitRequested = 0;
+static int32_t infiniteSearch = 0;  // the running "go" waits for "stop" before its "bestmove"
+static GoRequest ponderRequest;
+// Whether the last "position" extended the game by one move after the engine's own: then "go" answers
+// that move, and the learning and repetition rules of a game run.
+static int32_t answersOpponent = 0;
+static int32_t engineMovedLast = 0;
+static int32_t extendedByOne = 0;  // the last "position" added exactly one move to the record
+
+void resetUci() {
+    searching = pondering = stopRequested = quitRequested = infiniteSearch = 0;
+    answersOpponent = engineMovedLast = extendedByOne = 0;
+}
+
+static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Copies the next token after *cursor into token and moves *cursor past it; 0 when the line has no more.
+static int nextToken(const char** cursor, char* token) {
+    const char* p = *cursor;
+    while (isBlank(*p)) p++;
+    if (*p == '\0') return 0;
+    size_t length = 0;
+    while (p[length] != '\0' && !isBlank(p[length])) length++;
+    std::memcpy(token, p, length);
+    token[length] = '\0';
+    *cursor = p + length;
+    return 1;
+}
+
+static void sayInfo(const char* text, const char* detail) { std::printf("info string %s%s\n", text, detail); }
+
+// A whole decimal number, saturated at MAX_UCI_NUMBER either way; 0 when the token is not one.
+static int parseNumber(const char* text, int64_t* value) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (*p < '0' || *p > '9') return 0;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++) v = v > MAX_UCI_NUMBER / 10 ? MAX_UCI_NUMBER : v * 10 + (*p - '0');
+    if (*p != '\0') return 0;
+    *value = negative ? -v : v;
+    return 1;
+}
+
+static void printIdentity() {
+    std::printf("id name %s %s\n", ENGINE_NAME, TAVRIK_VERSION);
+    std::printf("id author the tavrik authors\n");
+    std::printf("option name Hash type spin default %d min 1 max %d\n", TT_DEFAULT_MEGABYTES,
+                TT_MAX_MEGABYTES);
+    std::printf("option name Clear Hash type button\n");
+    std::printf("option name OwnBook type check default true\n");
+    std::printf("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64 "\n",
+                DEFAULT_OVERHEAD, MAX_OVERHEAD);
+    std::printf("option name Ponder type check default false\n");
+    std::printf("uciok\n");
+}
+
+// "setoption name NAME [value VALUE]": the name may hold blanks, the value is the rest of the line.
+static void setOption(const char* cursor) {
+    char token[INPUT_LINE_SIZE];
+    if (!nextToken(&cursor, token) || std::strcmp(token, "name") != 0) {
+        sayInfo("setoption needs: setoption name NAME [value VALUE]", "");
+        return;
+    }
+    char name[INPUT_LINE_SIZE] = "";
+    const char* valueText = nullptr;
+    while (nextToken(&cursor, token)) {
+        if (std::strcmp(token, "value") == 0) {
+            while (isBlank(*cursor)) cursor++;
+            valueText = cursor;
+            break;
+        }
+        if (name[0] != '\0') std::strcat(name, " ");
+        std::strcat(name, token);
+    }
+    char value[INPUT_LINE_SIZE] = "";
+    if (valueText != nullptr) {
+        std::strcpy(value, valueText);
+        size_t length = std::strlen(value);
+        while (length > 0 && isBlank(value[length - 1])) value[--length] = '\0';
+    }
+    int64_t number = 0;
+    bool hasValue = valueText != nullptr && value[0] != '\0';
+    if (std::strcmp(name, "Hash") == 0) {
+        if (!hasValue || !parseNumber(value, &number) || number < 1 || number > TT_MAX_MEGABYTES) {
+            std::printf("info string Hash needs a value from 1 to %d (megabytes); unchanged\n",
+                        TT_MAX_MEGABYTES);
+        } else if (!resizeTranspositionTables(static_cast<int>(number))) {
+            sayInfo("Hash: not enough memory for that size; unchanged", "");
+        }
+    } else if (std::strcmp(name, "Clear Hash") == 0) {
+        clearTranspositionTables();
+    } else if (std::strcmp(name, "OwnBook") == 0 || std::strcmp(name, "Ponder") == 0) {
+        if (!hasValue || (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0)) {
+            std::printf("info string %s needs the value true or false; unchanged\n", name);
+        } else if (name[0] == 'O') {
+            bookAllowed = std::strcmp(value, "true") == 0;
+        }
+    } else if (std::strcmp(name, "Move Overhead") == 0) {
+        if (!hasValue || !parseNumber(value, &number) || number < 0 || number > MAX_OVERHEAD) {
+            std::printf("info string Move Overhead needs a value from 0 to %" PRId64
+                        " (milliseconds); unchanged\n",
+                        MAX_OVERHEAD);
+        } else {
+            moveOverheadMillis = number;
+        }
+    } else {
+        sayInfo("no such option: ", name[0] != '\0' ? name : "(none)");
+    }
+}
+
+// The games file takes one line per game: the game that "ucinewgame" ends is written before the next.
+static void startNewGame() {
+    if (position.gameLength > 0 && std::strcmp(position.setupText, START_FEN) == 0) writeGamesFile();
+    setupStartPosition();
+    engineMovedLast = 0;
+    extendedByOne = 0;
+}
+
+// "position startpos|fen FEN [moves ...]". A position that continues the game on the board keeps its
+// record (and what the store and the learning know of it); any other is set up anew.
+static void setPosition(const char* cursor) {
+    char token[INPUT_LINE_SIZE];
+    char fen[INPUT_LINE_SIZE] = "";
+    if (!nextToken(&cursor, token)) {
+        sayInfo("position needs startpos or fen FEN; unchanged", "");
+        return;
+    }
+    const char* moves = nullptr;
+    if (std::strcmp(token, "startpos") == 0) {
+        std::strcpy(fen, START_FEN);
+        const char* rest = cursor;
+        if (nextToken(&rest, token) && std::strcmp(token, "moves") == 0) moves = rest;
+    } else if (std::strcmp(token, "fen") == 0) {
+        while (nextToken(&cursor, token)) {
+            if (std::strcmp(token, "moves") == 0) {
+                moves = cursor;
+                break;
+            }
+            if (fen[0] != '\0') std::strcat(fen, " ");
+            std::strcat(fen, token);
+        }
+    } else {
+        sayInfo("position needs startpos or fen FEN; unchanged: ", token);
+        return;
+    }
+    // The start position's own text, so that a game from it goes to the games file as one from "new".
+    if (std::strcmp(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") == 0)
+        std::strcpy(fen, START_FEN);
+
+    // Does the record already hold the game up to some point of this move list?
+    int continues = std::strcmp(fen, position.setupText) == 0;
+    int kept = 0;
+    const char* move = moves;
+    if (continues && moves != nullptr) {
+        char text[8];
+        const char* rest = moves;
+        while (kept < position.gamePly && nextToken(&rest, token) &&
+               std::strcmp(token, moveToText(position.gameMoves[kept], text)) == 0) {
+            kept++;
+            move = rest;
+        }
+    }
+    if (!continues || kept < position.gamePly) {
+        if (!setupFromFen(fen)) {
+            sayInfo("position: not a position the engine can set up; unchanged: ", fen);
+            return;
+        }
+        engineMovedLast = 0;
+        move = moves;
+    }
+    int added = 0;
+    while (move != nullptr && nextToken(&move, token)) {
+        Move m = 0;
+        if (!parseMove(token, &m) || !pushGameMove(m)) {
+            sayInfo("position: illegal move, the moves before it stand: ", token);
+            break;
+        }
+        added++;
+    }
+    extendedByOne = added == 1 && engineMovedLast;
+    if (added > 0) engineMovedLast = 0;
+}
+
+static void printBestMove(const SearchResult& result, int found) {
+    char text[8];
+    char reply[8];
+    if (!found) {
+        std::printf("bestmove 0000\n");
+        return;
+    }
+    Move expected = result.pv[0] == result.move ? result.pv[1] : 0;
+    if (expected != 0) {
+        std::printf("bestmove %s ponder %s\n", moveToText(result.move, text), moveToText(expected, reply));
+    } else {
+        std::printf("bestmove %s\n", moveToText(result.move, text));
+    }
+}
+
+static void applyGoLimits(const GoRequest& go) {
+    if (go.infinite) {
+        applyNoTimeLimit();
+    } else if (go.moveTime >= 0) {
+        applyMoveTime(go.moveTime);
+    } else if (go.timeLeft >= 0) {
+        applyClockLimits(go.timeLeft, go.increment, go.movesToGo);
+    } else {
+        applyNoTimeLimit();  // only a depth or a node count ends it
+    }
+}
+
+static void handleLineDuringGo(char* line);
+
+static void go(const char* cursor) {
+    GoRequest request = {-1, 0, 0, -1, 0};
+    int ponder = 0;
+    int64_t depth = MAX_ITERATION_DEPTH;
+    int64_t nodes = 0;
+    int bounded = 0;  // a depth or a node count was given
+    bool white = position.side == WHITE;
+    char token[INPUT_LINE_SIZE];
+    char argument[INPUT_LINE_SIZE];
+    while (nextToken(&cursor, token)) {
+        if (std::strcmp(token, "infinite") == 0) {
+            request.infinite = 1;
+            continue;
+        }
+        if (std::strcmp(token, "ponder") == 0) {
+            ponder = 1;
+            continue;
+        }
+        if (std::strcmp(token, "searchmoves") == 0) break;  // every root move is searched
+        int64_t value = 0;
+        const char* before = cursor;
+        if (!nextToken(&cursor, argument) || !parseNumber(argument, &value)) {
+            sayInfo("go: a number must follow ", token);
+            cursor = before;
+            continue;
+        }
+        if (std::strcmp(token, white ? "wtime" : "btime") == 0) {
+            request.timeLeft = value < 0 ? 0 : value;
+        } else if (std::strcmp(token, white ? "winc" : "binc") == 0) {
+            request.increment = value < 0 ? 0 : value;
+        } else if (std::strcmp(token, "movestogo") == 0) {
+            request.movesToGo = value < 1 ? 0 : (value > 100000 ? 100000 : static_cast<int32_t>(value));
+        } else if (std::strcmp(token, "movetime") == 0) {
+            request.moveTime = value < 0 ? 0 : value;
+        } else if (std::strcmp(token, "depth") == 0) {
+            if (value < 1 || value > MAX_ITERATION_DEPTH) {
+                std::printf("info string go depth takes 1 to %d; searching to %d\n", MAX_ITERATION_DEPTH,
+                            value < 1 ? 1 : MAX_ITERATION_DEPTH);
+            }
+            depth = value < 1 ? 1 : (value > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : value);
+            bounded = 1;
+        } else if (std::strcmp(token, "nodes") == 0) {
+            nodes = value < 1 ? 1 : value;
+            bounded = 1;
+        } else if (std::strcmp(token, "wtime") != 0 && std::strcmp(token, "btime") != 0 &&
+                   std::strcmp(token, "winc") != 0 && std::strcmp(token, "binc") != 0 &&
+                   std::strcmp(token, "mate") != 0) {
+            sayInfo("go: unknown limit ", token);
+        }
+    }
+    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself.
+    if (request.moveTime < 0 && request.timeLeft < 0 && !bounded) request.infinite = 1;
+
+    int engineSide = position.side;
+    int answering = extendedByOne;
+    searching = 1;
+    pondering = ponder;
+    stopRequested = 0;
+    infiniteSearch = request.infinite || ponder;
+    ponderRequest = request;
+    if (ponder) {
+        applyNoTimeLimit();
+    } else {
+        applyGoLimits(request);
+    }
+    depthLimit = static_cast<int32_t>(depth);
+    nodeLimit = static_cast<uint64_t>(nodes);
+    SearchResult result;
+    int found = searchGamePosition(&result, !request.infinite);
+    // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
+    char line[INPUT_LINE_SIZE];
+    while (infiniteSearch && !stopRequested && !quitRequested) {
+        if (!readInputLine(line)) {
+            quitRequested = 1;
+            break;
+        }
+        handleLineDuringGo(line);
+    }
+    searching = 0;
+    depthLimit = MAX_ITERATION_DEPTH;
+    nodeLimit = 0;
+    if (quitRequested) return;
+    printBestMove(result, found);
+    if (!found || pondering) {
+        // A ponder search that "stop" ended was on a move the opponent did not play: forget that move.
+        if (pondering && extendedByOne) {
+            dropLastGameMove();
+            extendedByOne = 0;
+            engineMovedLast = 1;
+        }
+        pondering = 0;
+        return;
+    }
+    if (playEngineMove(result, engineSide, answering)) engineMovedLast = 1;
+    extendedByOne = 0;
+}
+
+// While "go" runs: "isready" is answered at once, "stop", "ponderhit" and "quit" act at once, anything
+// else waits for the "bestmove".
+static void handleLineDuringGo(char* line) {
+    char command[INPUT_LINE_SIZE];
+    const char* cursor = line;
+    if (!nextToken(&cursor, command)) return;
+    if (std::strcmp(command, "isready") == 0) {
+        std::printf("readyok\n");
+    } else if (std::strcmp(command, "stop") == 0) {
+        stopRequested = 1;
+        if (pondering) {
+            abandonSearch();
+        } else {
+            stopSearchNow();
+        }
+    } else if (std::strcmp(command, "ponderhit") == 0) {
+        if (pondering) {
+            pondering = 0;
+            infiniteSearch = ponderRequest.infinite;
+            applyGoLimits(ponderRequest);  // counted from the start of the ponder search
+        }
+    } else if (std::strcmp(command, "quit") == 0) {
+        quitRequested = 1;
+        abandonSearch();
+    } else if (std::strcmp(command, "debug") == 0) {
+        // Nothing more to say while searching.
+    } else {
+        deferInputLine(line);
+    }
+}
+
+static void pollUciInput() {
+    char line[INPUT_LINE_SIZE];
+    while (!stopSearch && takeWaitingLine(line)) handleLineDuringGo(line);
+    if (!stopSearch && inputEnded() && infiniteSearch) {
+        quitRequested = 1;
+        abandonSearch();
+    }
+}
+
+// The thinking line in UCI's words: mates in moves, positive when the engine mates.
+static void printUciInfo(int depth, int score, int64_t, uint64_t nodes, const uint32_t* line) {
+    if (!thinkingOutput) return;
+    char text[INPUT_LINE_SIZE];
+    int64_t millis = elapsedMillis();
+    uint64_t rate = millis > 0 ? nodes * 1000 / static_cast<uint64_t>(millis) : 0;
+    int length;
+    if (score > MATE_SCORE_BOUND) {
+        length = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth,
+                               (MATED_SCORE + 1 - score) / 2);
+    } else if (score < -MATE_SCORE_BOUND) {
+        length = std::snprintf(text, sizeof text, "info depth %d score mate -%d", depth,
+                               (MATED_SCORE + score) / 2);
+    } else {
+        length = std::snprintf(text, sizeof text, "info depth %d score cp %d", depth, score);
+    }
+    length += std::snprintf(text + length, sizeof text - length,
+                            " nodes %" PRIu64 " nps %" PRIu64 " time %" PRId64 " pv", nodes, rate, millis);
+    for (int i = 0; line[i] != 0 && length < static_cast<int>(sizeof text) - 8; ++i) {
+        char moveText[8];
+        length += std::snprintf(text + length, sizeof text - length, " %s", moveToText(line[i], moveText));
+    }
+    std::printf("%s\n", text);
+}
+
+int handleUciLine(char* line) {
+    char command[INPUT_LINE_SIZE];
+    const char* cursor = line;
+    if (!nextToken(&cursor, command)) return 1;
+    if (std::strcmp(command, "quit") == 0) return 0;
+    if (std::strcmp(command, "uci") == 0) {
+        printIdentity();
+    } else if (std::strcmp(command, "isready") == 0) {
+        std::printf("readyok\n");
+    } else if (std::strcmp(command, "ucinewgame") == 0) {
+        startNewGame();
+    } else if (std::strcmp(command, "position") == 0) {
+        setPosition(cursor);
+    } else if (std::strcmp(command, "go") == 0) {
+        go(cursor);
+        if (quitRequested) return 0;
+    } else if (std::strcmp(command, "setoption") == 0) {
+        setOption(cursor);
+    } else if (std::strcmp(command, "stop") == 0 || std::strcmp(command, "ponderhit") == 0 ||
+               std::strcmp(command, "debug") == 0 || std::strcmp(command, "register") == 0) {
+        // Nothing runs that they could change.
+    } else {
+        sayInfo("unknown command: ", command);
+    }
+    return 1;
+}
+
+void runUci() {
+    searchHook = pollUciInput;
+    thinkingPrinter = printUciInfo;
+    resignationLines = 0;
+    char line[INPUT_LINE_SIZE] = "uci";
+    if (!handleUciLine(line)) return;
+    while (readInputLine(line)) {
+        if (!handleUciLine(line)) return;
+    }
+}

@@ -12,6 +12,9 @@
 
 #include "book/store.h"
 #include "driver/engine.h"
+#include "driver/input.h"
+#include "driver/uci.h"
+#include "driver/xboard.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "position/tables.h"
@@ -51,7 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setupStartPosition();
     forceMode = 0;
-    char line[1024];
+    resetXboard();
+    resetUci();
+    char line[INPUT_LINE_SIZE];
     size_t i = 0;
     while (i < size) {
         // As one read of the engine takes it: up to a newline, at most 1023 characters.

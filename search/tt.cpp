@@ -8,10 +8,9 @@
 #include "position/position.h"
 
 TTEntry* transpositionTable[2];
+HashKey ttIndexMask = TT_SIZE - 1;
 
-constexpr HashKey TT_INDEX_MASK = TT_SIZE - 1;
-
-static TTEntry& entryOfPosition() { return transpositionTable[position.side][position.key & TT_INDEX_MASK]; }
+static TTEntry& entryOfPosition() { return transpositionTable[position.side][position.key & ttIndexMask]; }
 
 // Probes land anywhere in the 24 MB of the two tables: on 4 KB pages nearly every one misses the address
 // cache as well, so the tables are aligned for the system's large pages and asked to use them.
@@ -21,20 +20,50 @@ constexpr size_t TABLE_BYTES = size_t{TT_SIZE} * sizeof(TTEntry);
 constexpr size_t TABLE_ALIGNMENT = TABLE_BYTES % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
 static_assert(TABLE_BYTES % TABLE_ALIGNMENT == 0, "aligned_alloc needs a whole number of alignment units");
 
-int allocateTranspositionTable(int color) {
-    void* block = std::aligned_alloc(TABLE_ALIGNMENT, TABLE_BYTES);
-    if (block == nullptr) return 0;
+static size_t tableBytes() { return static_cast<size_t>(ttIndexMask + 1) * sizeof(TTEntry); }
+
+// A zeroed table of the given size, aligned for large pages where it is a whole number of them.
+static TTEntry* allocateTable(size_t bytes) {
+    size_t alignment = bytes % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
+    void* block = std::aligned_alloc(alignment, bytes);
+    if (block == nullptr) return nullptr;
 #if defined(MADV_HUGEPAGE)
-    madvise(block, TABLE_BYTES, MADV_HUGEPAGE);
+    madvise(block, bytes, MADV_HUGEPAGE);
 #endif
-    std::memset(block, 0, TABLE_BYTES);  // valid (empty) from the start
-    transpositionTable[color] = static_cast<TTEntry*>(block);
+    std::memset(block, 0, bytes);  // valid (empty) from the start
+    return static_cast<TTEntry*>(block);
+}
+
+int allocateTranspositionTable(int color) {
+    TTEntry* table = allocateTable(TABLE_BYTES);
+    if (table == nullptr) return 0;
+    transpositionTable[color] = table;
+    return 1;
+}
+
+int resizeTranspositionTables(int megabytes) {
+    if (megabytes < 1) return 0;
+    int bits = 0;
+    while ((2 * sizeof(TTEntry) << (bits + 1)) <= (static_cast<size_t>(megabytes) << 20)) bits++;
+    size_t bytes = sizeof(TTEntry) << bits;
+    if (bits == 0) return 0;
+    TTEntry* tables[2] = {allocateTable(bytes), allocateTable(bytes)};
+    if (tables[0] == nullptr || tables[1] == nullptr) {
+        std::free(tables[0]);
+        std::free(tables[1]);
+        return 0;
+    }
+    for (int color = 0; color < 2; ++color) {
+        std::free(transpositionTable[color]);
+        transpositionTable[color] = tables[color];
+    }
+    ttIndexMask = (HashKey{1} << bits) - 1;
     return 1;
 }
 
 void clearTranspositionTables() {
     for (TTEntry* table : transpositionTable)
-        if (table != nullptr) std::memset(static_cast<void*>(table), 0, TT_SIZE * sizeof(TTEntry));
+        if (table != nullptr) std::memset(static_cast<void*>(table), 0, tableBytes());
 }
 
 Move probeTranspositionMove(int depth, int beta) {

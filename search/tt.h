@@ -25,12 +25,19 @@ constexpr int TT_BITS = 10;  // fuzzing: every one of many short searches clears
 #else
 constexpr int TT_BITS = 19;
 #endif
-constexpr int TT_SIZE = 1 << TT_BITS;
+constexpr int TT_SIZE = 1 << TT_BITS;  // entries per table unless the front end asks for another size
+constexpr int TT_DEFAULT_MEGABYTES = static_cast<int>((2 * sizeof(TTEntry) << TT_BITS) >> 20);
+// A 32-bit process has too little address space for more.
+constexpr int TT_MAX_MEGABYTES = sizeof(void*) == 4 ? 1024 : 65536;
 
 extern TTEntry* transpositionTable[2];  // one table per side to move; tt.cpp owns it
+extern HashKey ttIndexMask;             // entries per table - 1
 
 // Allocates the table of one side to move; 0 when the allocator refuses.
 int allocateTranspositionTable(int color);
+// Replaces both tables by the largest ones (a power of two entries each) that fit into megabytes together;
+// 0 when the allocator refuses, and the tables stay as they were.
+int resizeTranspositionTables(int megabytes);
 // Zeroes both tables: every entry then has depth 0, so no probe matches until the search stores.
 void clearTranspositionTables();
 // The stored move of the current position for searchPv, or 0.
@@ -40,7 +47,7 @@ int probeTranspositionCut(int depth, int alpha, int beta, int* score);
 // Starts loading the entry of the current position, so that the probe of the node about to be searched
 // finds it in the cache; an entry may straddle two cache lines, so both ends are asked for.
 inline void prefetchTransposition() {
-    const TTEntry* e = &transpositionTable[position.side][position.key & (TT_SIZE - 1)];
+    const TTEntry* e = &transpositionTable[position.side][position.key & ttIndexMask];
     __builtin_prefetch(e);
     __builtin_prefetch(reinterpret_cast<const char*>(e + 1) - 1);
 }
