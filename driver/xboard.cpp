@@ -56,6 +56,9 @@ static char expectedReply[8];
 static char ponderClock[INPUT_LINE_SIZE];  // the "time" received while pondering, applied at a hit
 static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside while pondering
 static int32_t usermoveRejected = 0;
+// The seconds of the last protocol-2 "st": a set-up would bring back the default clock, but in protocol 2
+// the front end sets the time control once per game, before it sets up the position.
+static char secondsPerMove[INPUT_LINE_SIZE];
 
 static int protocol2() { return protocolVersion >= PROTOCOL_2; }
 
@@ -63,6 +66,7 @@ void resetXboard() {
     protocolVersion = 0;
     ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
     usermoveRejected = 0;
+    secondsPerMove[0] = '\0';
     thinkingShowsNodes = 0;
     thinkingOutput = 1;
     depthLimit = MAX_ITERATION_DEPTH;
@@ -255,6 +259,11 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     return 1;
 }
 
+// A set-up brings back the default clock; a protocol-2 "st" outlives it.
+static void keepSecondsPerMove() {
+    if (protocol2() && secondsPerMove[0] != '\0') applySecondsPerMove(secondsPerMove, 1);
+}
+
 int handleCommandLine(char* line) {
     size_t length = std::strlen(line);
     if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
@@ -271,6 +280,8 @@ int handleCommandLine(char* line) {
         blackSeen = 1;
     } else if (std::strcmp(command, "st") == 0) {
         applySecondsPerMove(number, protocol2());
+        if (protocol2())
+            std::snprintf(secondsPerMove, sizeof secondsPerMove, "%s", number != nullptr ? number : "");
     } else if (std::strcmp(command, "time") == 0) {
         applyRemainingTime(number);
     } else if (std::strcmp(command, "score") == 0) {
@@ -290,6 +301,7 @@ int handleCommandLine(char* line) {
             forceMode = 0;
             depthLimit = MAX_ITERATION_DEPTH;
             engineClockMillis = opponentClockMillis = -1;
+            keepSecondsPerMove();
         }
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "protover") == 0) {
@@ -302,11 +314,14 @@ int handleCommandLine(char* line) {
         }
     } else if (std::strcmp(command, "deb") == 0) {
         setUpTestPosition(cursor);
+        keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "setboard") == 0) {
         setUpBoard(cursor);
+        keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
     } else if (protocol2() && handleProtocol2Command(command, line, cursor)) {
+        if (std::strcmp(command, "level") == 0) secondsPerMove[0] = '\0';
         return 1;
     } else {
         Move m = 0;

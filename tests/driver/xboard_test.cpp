@@ -1,0 +1,195 @@
+// The protocol-2 commands of the xboard reader through the real binary.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "tests/support/engine_run.h"
+
+namespace {
+
+const std::string START_FEATURES = "feature setboard=1\nfeature done=1\n";
+const std::string FEATURES_2 =
+    std::string(
+        "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
+        "analyze=1 myname=\"tavrik ") +
+    TAVRIK_VERSION +
+    "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 exclude=0 "
+    "setscore=0 highlight=0 done=1\n";
+// White mates with e1e8 once Black has moved; Black has quiet moves only.
+const std::string MATE_IN_ONE = "setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1\n";
+
+// What the engine printed after the answer to "protover 2".
+std::string afterFeatures(const std::string& out) {
+    size_t at = out.find(FEATURES_2);
+    return at == std::string::npos ? "(no protocol-2 features)\n" + out : out.substr(at + FEATURES_2.size());
+}
+
+std::string afterStartUp(const std::string& out) {
+    size_t at = out.find(START_FEATURES);
+    return at == std::string::npos ? "(no feature lines)" : out.substr(at + START_FEATURES.size());
+}
+
+struct Transcript {
+    const char* name;
+    std::string input;  // after "protover 2"; "quit" follows
+    std::string out;    // a regular expression for what follows the feature line
+    std::string err;
+};
+
+const Transcript TRANSCRIPTS[] = {
+    {"ping answers in order", "ping 1\nping -7\n", "pong 1\npong -7\n", ""},
+    {"commands that change nothing visible are silent",
+     "xboard\naccepted ping\nrejected usermove\ncomputer\nname Some One\nrating 2000 1800\nics "
+     "-\nrandom\ndraw\n"
+     "cores 2\nmemory 64\negtpath syzygy /x\noption Foo=1\nresult 1-0 {White "
+     "mates}\npost\nnopost\nhard\neasy\n"
+     "otim 100\nlevel 40 5 0\nlevel 0 0:30 0.5\nlevel 5 1.5 2\nsd 3\nsd 999999999\ntime -5\n?\nremove\n"
+     "playother\nforce\nping 2\n",
+     "pong 2\n", ""},
+    {"bad arguments are refused with the whole line",
+     "level\nlevel x 5 0\nlevel -1 5 0\nlevel 40 99999999999 0\nlevel 40 5\nlevel 40 5 0 1\nlevel 0 0 0\n"
+     "sd -1\nsd 0\nsd x\nping\nping x\notim x\notim\nexit\n.\nusermove\nping 3\n",
+     "pong 3\n",
+     "#error: level\n#error: level x 5 0\n#error: level -1 5 0\n#error: level 40 99999999999 0\n"
+     "#error: level 40 5\n#error: level 40 5 0 1\n#error: level 0 0 0\n#error: sd -1\n#error: sd 0\n"
+     "#error: sd x\n#error: ping\n#error: ping x\n#error: otim x\n#error: otim\n#error: exit\n#error: .\n"
+     "#error: usermove\n"},
+    {"illegal moves in the protocol's words, unknown tokens as errors",
+     "usermove zz\nusermove e2e5\ne7e5\nxyzzy\nping 4\n",
+     "Illegal move: zz\nIllegal move: e2e5\nIllegal move: e7e5\npong 4\n", "#error: xyzzy\n"},
+    {"a mating move ends with the result", MATE_IN_ONE + "nopost\nusermove a7a6\nping 5\n",
+     "move e1e8\n1-0 \\{White mates\\}\npong 5\n", ""},
+    {"new leaves force mode", "force\nnew\nnopost\n" + MATE_IN_ONE + "a7a6\nping 6\n",
+     "move e1e8\n1-0 \\{White mates\\}\npong 6\n", ""},
+    {"analysis prints no move; stat01 on a dot",
+     "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\nnopost\nanalyze\n.\n"
+     "usermove a2a3\nundo\nnew\nsetboard 8/8/8/4k3/8/8/4P3/4K3 w - -\nanalyze\nexit\nping 7\n",
+     "stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ [a-h][1-8][a-h][1-8]\npong 7\n", ""},
+    {"analysis shows thinking lines with the node count",
+     "setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\npost\nanalyze\nexit\nping 8\n",
+     "( ?[0-9]+ +[-0-9]+ +[0-9]+ +[0-9]+ [a-h1-8 ]+\n)+pong 8\n", ""},
+};
+
+TEST(XboardProtocol, TranscriptsOfProtocolTwoCommands) {
+    for (const Transcript& t : TRANSCRIPTS) {
+        SCOPED_TRACE(t.name);
+        EngineDir dir;
+        EngineRun run = dir.run("protover 2\n" + t.input + "quit\n");
+        std::string out = afterFeatures(run.out);
+        EXPECT_TRUE(std::regex_match(out, std::regex(t.out))) << out;
+        EXPECT_EQ(run.err, t.err);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// Without "protover 2" the protocol-2 commands are unknown and the original meanings stay.
+TEST(XboardProtocol, SessionsWithoutProtoverKeepTheOriginalCommands) {
+    EngineDir dir;
+    EngineRun run = dir.run("ping 1\nlevel 40 5 0\nanalyze\nusermove e2e4\nforce\nnew\n" + MATE_IN_ONE +
+                            "a7a6\nprotover 1\nquit\n");
+    EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\n");
+    EXPECT_EQ(run.err, "#error: ping\n#error: level\n#error: analyze\n#error: usermove\n");
+}
+
+// "?" during a search plays the best move found so far at once; "st" is the most a move may take.
+TEST(XboardProtocol, MoveNowAndTheHardLimitOfSt) {
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timing bounds hold for the optimised build";
+#endif
+    const char* middlegame = "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\n";
+    const struct {
+        const char* name;
+        std::string setUp;
+        std::string after;  // sent right after "go"
+        double seconds;
+    } cases[] = {
+        {"move now", std::string(middlegame) + "st 60\n", "?\n", 2.0},
+        {"st 1", std::string(middlegame) + "st 1\n", "", 1.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        engine->send("protover 2\nnopost\n" + c.setUp + "ping 1\n");
+        ASSERT_TRUE(engine->waitForOutput("pong 1\n"));
+        auto start = std::chrono::steady_clock::now();
+        engine->send("go\n" + c.after);
+        ASSERT_TRUE(engine->waitForOutput("\nmove "));
+        std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(taken.count(), c.seconds);
+        engine->send("quit\n");
+        EngineRun run = engine->wait();
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// The searches whose thinking lines stand between the first and the second move line: a new search
+// starts again from a shallower depth.
+int searchesBetweenMoves(const std::string& out) {
+    size_t first = out.find("\nmove ");
+    size_t second = out.find("\nmove ", first + 1);
+    std::string between = out.substr(first + 1, second - first);
+    std::regex thinking("\n *([0-9]+) +[-0-9]+ +[0-9]+ +[0-9]+ ");
+    int searches = 0;
+    int lastDepth = 1000;
+    for (std::sregex_iterator it(between.begin(), between.end(), thinking), end; it != end; ++it) {
+        int depth = std::stoi((*it)[1]);
+        if (depth < lastDepth) searches++;
+        lastDepth = depth;
+    }
+    return searches;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}
+
+// The second word of the last thinking line before the move: the reply the engine expects.
+std::string expectedReply(const std::string& out) {
+    size_t move = out.find("\nmove ");
+    size_t lineStart = out.rfind("\n", move - 1);
+    std::smatch match;
+    std::string line = out.substr(lineStart + 1, move - lineStart - 1);
+    if (!std::regex_search(line, match,
+                           std::regex("^ *[0-9]+ +[-0-9]+ +[0-9]+ +[0-9]+ [a-h1-8qn]+ ([a-h1-8qn]+)")))
+        return "";
+    return match[1];
+}
+
+// With "hard" the engine thinks on the reply it expects: the expected reply carries that search on as the
+// search of its next move, another reply starts a new search.
+TEST(XboardProtocol, PonderingHitCarriesOnAndMissSearchesAgain) {
+    for (int hit = 0; hit < 2; ++hit) {
+        SCOPED_TRACE(hit ? "hit" : "miss");
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        engine->send(
+            "protover 2\nhard\npost\nst 1\n"
+            "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\ngo\n");
+        ASSERT_TRUE(engine->waitForOutput("\nmove "));
+        std::string reply = expectedReply(engine->output());
+        ASSERT_NE(reply, "") << engine->output();
+        std::string soFar = engine->output();
+        int before = countOf(soFar.substr(0, soFar.find("\nmove ")), "\n 2 ");
+        ASSERT_TRUE(engine->waitForOutput("\n 2 ", before + 1));  // the ponder search has begun
+        std::string other = reply == "a7a6" ? "h7h6" : "a7a6";
+        engine->send("usermove " + (hit ? reply : other) + "\n");
+        ASSERT_TRUE(engine->waitForOutput("\nmove ", 2));
+        engine->send("easy\nping 9\n");
+        ASSERT_TRUE(engine->waitForOutput("pong 9\n"));
+        engine->send("quit\n");
+        EngineRun run = engine->wait();
+        EXPECT_EQ(searchesBetweenMoves(run.out), hit ? 1 : 2) << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+}  // namespace
