@@ -201,6 +201,17 @@ void runExitSteps() {
     if (std::strcmp(position.setupText, START_FEN) == 0) writeGamesFile();
 }
 
+void runCommandLoop() {
+    // The first line decides the protocol: UCI GUIs open with "uci", xboard front ends with anything else.
+    char line[INPUT_LINE_SIZE];
+    if (!readInputLine(line)) return;
+    if (std::strcmp(line, "uci") == 0) {
+        runUci();
+    } else {
+        runXboard(line);
+    }
+}
+
 int runEngine(int argc, char** argv) {
     installSignalHandlers();
     const char* invocationPath = argc > 0 ? argv[0] : nullptr;
@@ -215,15 +226,7 @@ int runEngine(int argc, char** argv) {
     std::printf("feature setboard=1\n");
     std::printf("feature done=1\n");
 
-    // The first line decides the protocol: UCI GUIs open with "uci", xboard front ends with anything else.
-    char line[INPUT_LINE_SIZE];
-    if (readInputLine(line)) {
-        if (std::strcmp(line, "uci") == 0) {
-            runUci();
-        } else {
-            runXboard(line);
-        }
-    }
+    runCommandLoop();
     runExitSteps();
     return 0;
 }

@@ -34,6 +34,9 @@ int searchGamePosition(SearchResult* result, int useBook);
 int playEngineMove(const SearchResult& result, int engineSide, int answersOpponent);
 // The exit steps: the learn file saved (or the second-instance log line), the game appended.
 void runExitSteps();
+// Reads commands until "quit" or the end of input, in the protocol that the first line asks for (UCI
+// after "uci", xboard otherwise).
+void runCommandLoop();
 // The whole life of the process: start-up, the command loop of the protocol that the first line asks
 // for (UCI after "uci", xboard otherwise), the exit steps. Returns the exit status.
 int runEngine(int argc, char** argv);

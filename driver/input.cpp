@@ -10,7 +10,7 @@
 #include "search/clock.h"
 
 constexpr int STREAM_BUFFER_SIZE = 1 << 16;
-constexpr int QUEUE_LINES = 64;  // lines held back while a search runs; the pipe holds any more
+constexpr int QUEUE_LINES = 256;  // lines held back while a search runs; the pipe holds any more
 
 static char streamBuffer[STREAM_BUFFER_SIZE];
 static int streamStart = 0;  // the unread bytes are streamBuffer[streamStart, streamEnd)
@@ -91,6 +91,16 @@ static int cutLine(char* line) {
     }
 }
 
+int inputQueueFull() { return queueCount >= QUEUE_LINES; }
+
+int readStreamLine(char* line) {
+    for (;;) {
+        if (terminationRequested) return 0;
+        if (cutLine(line)) return 1;
+        if (!fillStream(1) && streamEnded) return terminationRequested ? 0 : cutLine(line);
+    }
+}
+
 int readInputLine(char* line) {
     if (queueCount > 0) {
         std::strcpy(line, queuedLines[queueFirst]);
@@ -98,14 +108,7 @@ int readInputLine(char* line) {
         queueCount--;
         return 1;
     }
-    for (;;) {
-        if (terminationRequested) return 0;
-        if (cutLine(line)) return 1;
-        if (!fillStream(1) && streamEnded) {
-            if (cutLine(line)) return 1;
-            return 0;
-        }
-    }
+    return readStreamLine(line);
 }
 
 int takeWaitingLine(char* line) {

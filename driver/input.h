@@ -10,6 +10,11 @@ constexpr int INPUT_LINE_SIZE = 1024;  // a line holds at most 1023 characters a
 // waiting for it. 0 at the end of input, or when termination was requested. A line longer than
 // INPUT_LINE_SIZE - 1 characters is refused whole with one error line on standard error.
 int readInputLine(char* line);
+// The next line of standard input, waiting for it, past what the queue holds: for a search that has ended
+// and waits for the one command that may end it, while the lines it queued keep their place.
+int readStreamLine(char* line);
+// 1 when the queue has no room for another line.
+int inputQueueFull();
 // The next line that is already waiting, without blocking; the queue is left for readInputLine. 0 when no
 // whole line is waiting, or when the queue has no room for what the caller might give back.
 int takeWaitingLine(char* line);

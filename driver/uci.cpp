@@ -23,6 +23,10 @@ constexpr int64_t MAX_OVERHEAD = 5000;
 constexpr int64_t DEFAULT_OVERHEAD = 50;
 constexpr int64_t MAX_UCI_NUMBER = INT64_MAX / 1000;  // milliseconds beyond it are no clock any more
 
+// The limits of "go" that take a number ("mate" is read and not used).
+constexpr const char* numericLimits[] = {"wtime",    "btime", "winc",  "binc", "movestogo",
+                                         "movetime", "depth", "nodes", "mate"};
+
 // What "go" asked for, kept for "ponderhit": the clock applies once the expected move is played.
 struct GoRequest {
     int64_t timeLeft;  // -1: no clock given
@@ -47,6 +51,10 @@ static int32_t extendedByOne = 0;  // the last "position" added exactly one move
 void resetUci() {
     searching = pondering = stopRequested = quitRequested = infiniteSearch = 0;
     answersOpponent = engineMovedLast = extendedByOne = 0;
+    thinkingPrinter = printThinking;
+    resignationLines = 1;
+    bookAllowed = 1;
+    moveOverheadMillis = DEFAULT_OVERHEAD;
 }
 
 static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -267,6 +275,12 @@ static void go(const char* cursor) {
             continue;
         }
         if (std::strcmp(token, "searchmoves") == 0) break;  // every root move is searched
+        bool known = false;
+        for (const char* name : numericLimits) known = known || std::strcmp(token, name) == 0;
+        if (!known) {
+            sayInfo("go: unknown limit ", token);
+            continue;
+        }
         int64_t value = 0;
         const char* before = cursor;
         if (!nextToken(&cursor, argument) || !parseNumber(argument, &value)) {
@@ -292,10 +306,6 @@ static void go(const char* cursor) {
         } else if (std::strcmp(token, "nodes") == 0) {
             nodes = value < 1 ? 1 : value;
             bounded = 1;
-        } else if (std::strcmp(token, "wtime") != 0 && std::strcmp(token, "btime") != 0 &&
-                   std::strcmp(token, "winc") != 0 && std::strcmp(token, "binc") != 0 &&
-                   std::strcmp(token, "mate") != 0) {
-            sayInfo("go: unknown limit ", token);
         }
     }
     // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself.
@@ -320,7 +330,7 @@ static void go(const char* cursor) {
     // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
     char line[INPUT_LINE_SIZE];
     while (infiniteSearch && !stopRequested && !quitRequested) {
-        if (!readInputLine(line)) {
+        if (!readStreamLine(line)) {
             quitRequested = 1;
             break;
         }
@@ -371,6 +381,8 @@ static void handleLineDuringGo(char* line) {
         abandonSearch();
     } else if (std::strcmp(command, "debug") == 0) {
         // Nothing more to say while searching.
+    } else if (inputQueueFull()) {
+        sayInfo("too many commands during a search; dropped: ", command);
     } else {
         deferInputLine(line);
     }

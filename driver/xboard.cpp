@@ -453,7 +453,7 @@ static void ponderAfter(const SearchResult& played) {
         // A ponder search that ended by itself (a mate found, a single reply) waits for the opponent.
         char line[INPUT_LINE_SIZE];
         while (pondering && !searchAbandoned) {
-            if (!readInputLine(line)) {
+            if (inputQueueFull() || !readStreamLine(line)) {
                 abandonSearch();
                 break;
             }

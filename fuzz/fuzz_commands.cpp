@@ -1,4 +1,4 @@
-// Arbitrary input lines to the command loop: every command, move and set-up the protocol allows, with
+// Arbitrary input lines to the command loop: every command, move and set-up both protocols allow, with
 // searches kept short by a clock that races ahead (the fuzz build reads it every 64 nodes and keeps
 // small transposition tables, so a search costs little more than the command that started it).
 #include <stdlib.h>
@@ -21,13 +21,15 @@
 #include "search/clock.h"
 
 static int64_t fakeSeconds = 0;
+static int64_t fakeMillis = 0;
 static char dataDir[64];
+constexpr size_t MAX_INPUT = 60000;  // below a pipe's capacity
 
 // Each reading is far beyond any budget the commands can set: a search stops at its first clock test.
 static int64_t racingClock() { return fakeSeconds += 10000000; }
-// The steady clock stands still: whether a search stops by the limit "time" sets then depends on the
-// input alone, never on how fast the machine runs.
-static int64_t frozenSteadyClock() { return 0; }
+// The steady clock races too, by a fixed step: whether a search stops by a limit then depends on the input
+// alone, never on how fast the machine runs.
+static int64_t racingSteadyClock() { return fakeMillis += 100000000; }
 
 static void removeDataDir() {
     std::remove(logFileName);
@@ -46,29 +48,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     buildFileNames(invocation);
     std::atexit(removeDataDir);
     clockSource = racingClock;
-    steadyClockSource = frozenSteadyClock;
+    steadyClockSource = racingSteadyClock;
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     return 0;
 }
 
+// The input arrives on standard input through a pipe, as a front end's would: the whole reader runs, with
+// the lines a search takes while it runs, and the end of the input ends analysis and pondering.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > MAX_INPUT) return 0;  // the pipe must take it all before the engine reads
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    if (size > 0 && write(ends[1], data, size) != static_cast<ssize_t>(size)) std::abort();
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
     setupStartPosition();
     forceMode = 0;
+    resetInput();
     resetXboard();
     resetUci();
-    char line[INPUT_LINE_SIZE];
-    size_t i = 0;
-    while (i < size) {
-        // As one read of the engine takes it: up to a newline, at most 1023 characters.
-        size_t n = 0;
-        while (i < size && n < sizeof line - 1) {
-            char c = static_cast<char>(data[i++]);
-            line[n++] = c;
-            if (c == '\n') break;
-        }
-        line[n] = '\0';
-        if (!handleCommandLine(line)) break;
-    }
+    runCommandLoop();
+    searchHook = nullptr;
     if (!positionIsConsistent() || searchPly != 0) std::abort();
     // The fuzzer counts allocations per input: what the input's searches stored is given back.
     storeClear();

@@ -27,8 +27,12 @@ constexpr int TT_BITS = 19;
 #endif
 constexpr int TT_SIZE = 1 << TT_BITS;  // entries per table unless the front end asks for another size
 constexpr int TT_DEFAULT_MEGABYTES = static_cast<int>((2 * sizeof(TTEntry) << TT_BITS) >> 20);
+#ifdef TAVRIK_FUZZ_BUILD
+constexpr int TT_MAX_MEGABYTES = 16;  // fuzzing runs under a memory limit
+#else
 // A 32-bit process has too little address space for more.
 constexpr int TT_MAX_MEGABYTES = sizeof(void*) == 4 ? 1024 : 65536;
+#endif
 
 extern TTEntry* transpositionTable[2];  // one table per side to move; tt.cpp owns it
 extern HashKey ttIndexMask;             // entries per table - 1
