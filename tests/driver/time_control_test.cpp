@@ -15,6 +15,7 @@ protected:
     void SetUp() override { ASSERT_EQ(setupFromFen(START_FEN), 1); }
     void TearDown() override {
         blackSeen = 0;
+        resetClocks();
         searchPly = 0;
         ASSERT_EQ(setupFromFen(START_FEN), 1);
     }
@@ -138,6 +139,96 @@ TEST_F(TimeControlTest, DecimalTokensReadLikeCNumbers) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseDecimal(c.text), c.value);
     }
+}
+
+// "level MPS BASE INC": the base in minutes or minutes:seconds, the increment in seconds, fractions in both.
+TEST_F(TimeControlTest, LevelReadsMovesBaseAndIncrement) {
+    const struct {
+        const char* text;
+        int accepted;
+        TimeControl control;
+    } cases[] = {
+        {"40 5 0", 1, {40, 300000, 0}},
+        {"0 0:30 0.5", 1, {0, 30000, 500}},
+        {"40 1:05 0", 1, {40, 65000, 0}},
+        {"0 2 1", 1, {0, 120000, 1000}},
+        {"5 0.25 0", 1, {5, 15000, 0}},
+        {"  0   0:10   0.1  ", 1, {0, 10000, 100}},
+        {"0 0 3", 1, {0, 0, 3000}},
+        {"", 0, {}},
+        {"40", 0, {}},
+        {"40 5", 0, {}},
+        {"x 5 0", 0, {}},
+        {"-1 5 0", 0, {}},
+        {"40 -5 0", 0, {}},
+        {"40 5 -1", 0, {}},
+        {"4.5 5 0", 0, {}},
+        {"40 5 0 7", 0, {}},
+        {"40 99999999999 0", 0, {}},
+        {"40 :30 0", 0, {}},
+        {"40 5:x 0", 0, {}},
+        {"0 0 0", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("level ") + c.text);
+        resetClocks();
+        ASSERT_EQ(applyLevel("1 1 1"), 1);
+        TimeControl before = timeControl;
+        EXPECT_EQ(applyLevel(c.text), c.accepted);
+        const TimeControl& expected = c.accepted ? c.control : before;
+        EXPECT_EQ(timeControl.movesPerControl, expected.movesPerControl);
+        EXPECT_EQ(timeControl.baseMillis, expected.baseMillis);
+        EXPECT_EQ(timeControl.incrementMillis, expected.incrementMillis);
+    }
+}
+
+// A share of what is left for the moves to the next control (or a horizon that shrinks in sudden death),
+// most of the increment, a hard stop of at most four shares that leaves the front end's lag and, before
+// the last move of a control, half of the clock.
+TEST_F(TimeControlTest, ClockLimitsShareTheClockAndNeverSpendIt) {
+    const struct {
+        int64_t left;
+        int64_t increment;
+        int32_t movesToGo;
+        int gamePly;
+        int32_t budget;
+        int64_t limit;
+    } cases[] = {
+        {15000, 0, 40, 0, 37, 1492},   // 40 moves in 15 s
+        {1000, 0, 1, 78, 85, 855},     // the last move of a control takes most of it
+        {60000, 0, 0, 0, 133, 5328},   // 1 minute sudden death: 45 moves planned
+        {20000, 0, 0, 100, 99, 3988},  // later in the game: 20 moves planned
+        {10000, 100, 0, 0, 29, 1184},  // 10 s + 0.1 s
+        {0, 100, 0, 40, 0, 0},         // a spent clock moves at the first reading
+        {30, 0, 5, 0, 0, 0},           // less than the lag: the same
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " ms + " + std::to_string(c.increment) + ", " +
+                     std::to_string(c.movesToGo) + " to go, ply " + std::to_string(c.gamePly));
+        position.gamePly = c.gamePly;
+        applyClockLimits(c.left, c.increment, c.movesToGo);
+        EXPECT_EQ(timeBudget, c.budget);
+        EXPECT_EQ(budgetExtension, c.budget);
+        EXPECT_EQ(clockLimit, c.limit);
+        EXPECT_EQ(fineClock, 1);
+        EXPECT_LE(clockLimit, c.left > moveOverheadMillis ? c.left - moveOverheadMillis : 0);
+    }
+}
+
+// Only a control other than 40 moves without increment plans from the clock; that one keeps the rule of
+// "time", whose moves to go run in cycles of 40.
+TEST_F(TimeControlTest, LevelOtherThanFortyMovesPlansFromTheClock) {
+    applyRemainingTime("1500");
+    int32_t cycleBudget = timeBudget;
+    ASSERT_EQ(applyLevel("40 0:15 0"), 1);
+    applyRemainingTime("1500");
+    prepareMoveLimits(1);
+    EXPECT_EQ(timeBudget, cycleBudget);
+    ASSERT_EQ(applyLevel("0 1 0"), 1);
+    applyRemainingTime("6000");
+    prepareMoveLimits(1);
+    EXPECT_EQ(timeBudget, 133);
+    EXPECT_EQ(clockLimit, 5328);
 }
 
 }  // namespace
