@@ -25,7 +25,7 @@ constexpr int32_t PROTOCOL_2 = 2;
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
     "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 "
-    "smp=0 exclude=0 setscore=0 highlight=0 done=1\n";
+    "smp=0 exclude=0 highlight=0 done=1\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
 constexpr const char* testPositions[4] = {

@@ -52,7 +52,7 @@ TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
                     "reuse=0 analyze=1 myname=\"tavrik ") +
             TAVRIK_VERSION +
             "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 "
-            "exclude=0 setscore=0 highlight=0 done=1\n"
+            "exclude=0 highlight=0 done=1\n"
             "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n");
     EXPECT_EQ(run.err, "");
 }
