@@ -231,6 +231,28 @@ TEST_F(GameRecordTest, MoreThanHundredReversiblePliesCountAsADraw) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
 }
 
+// Undo, redo and the repetition walk work the same deep in a game as at its start.
+TEST_F(GameRecordTest, GamePastTwoHundredMovesUndoesRedoesAndRepeats) {
+    ASSERT_EQ(setupFromFen(START_FEN), 1);
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 440; i++) play(cycle[i % 4]);
+    EXPECT_EQ(isRepetition(), 1);
+    HashKey key = position.key;
+    for (int i = 0; i < 3; i++) undoGameMove();
+    EXPECT_EQ(position.gamePly, 437);
+    for (int i = 0; i < 3; i++) redoGameMove();
+    EXPECT_EQ(position.gamePly, 440);
+    EXPECT_EQ(position.key, key);
+    play("e2e4");
+    EXPECT_EQ(isRepetition(), 0);  // the pawn move ends the walk
+    const char* blackFirst[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+    for (const char* token : blackFirst) play(token);
+    EXPECT_EQ(isRepetition(), 0);
+    for (const char* token : blackFirst) play(token);
+    EXPECT_EQ(isRepetition(), 1);  // the position after e2e4 a third time
+    EXPECT_EQ(position.gameLength, 449);
+}
+
 TEST_F(GameRecordTest, RecordStopsAtItsLimit) {
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
