@@ -44,7 +44,9 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
   -tc   minutes per time control, as xboard takes them: 1, 0.5 or 0:30 (default 1)
   -mps  moves per time control (default 40); 0: sudden death, the whole game in -tc minutes
   -inc  seconds added to a clock after each of its side's moves, fractions allowed (0.1); the whole game
-        is then played in -tc minutes plus the increments (-mps does not count); -inc 0 is sudden death
+        is then played in -tc minutes plus the increments (-mps does not count); -inc 0 is sudden death.
+        polyglot 2.0.4 tells a UCI engine of whole seconds only: 0.1 reaches it as no increment (its
+        clock still gets the increments)
   -e    an opponent's command line (default /usr/games/fairymax); repeat it for a gauntlet: -n games
         against each, one summary row each. "uci:command" is a UCI engine, played through polyglot:
         -e uci:/usr/games/stockfish, -e uci:/usr/games/glaurung, -e uci:/usr/games/toga2
