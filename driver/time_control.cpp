@@ -183,8 +183,9 @@ void applyClockLimits(int64_t leftMillis, int64_t incrementMillis, int32_t moves
     // A share of the clock and most of the increment; the extension may double it once.
     int64_t budget = usable / movesToGo + incrementMillis * 3 / 4;
     // The hard stop: never more than half the clock while moves remain before the next control (so that
-    // they still have time), most of it for the last one, and never more than four shares.
-    int64_t hardStop = movesToGo == 1 ? usable * 9 / 10 : usable / 2;
+    // they still have time), three quarters for the last one (a loaded machine delays the move), and
+    // never more than four shares.
+    int64_t hardStop = movesToGo == 1 ? usable * 3 / 4 : usable / 2;
     if (hardStop > 4 * budget) hardStop = 4 * budget;
     if (budget > hardStop) budget = hardStop;
     timeBudget = static_cast<int32_t>(budget / 10);

@@ -195,7 +195,7 @@ TEST_F(TimeControlTest, ClockLimitsShareTheClockAndNeverSpendIt) {
         int64_t limit;
     } cases[] = {
         {15000, 0, 40, 0, 37, 1492},   // 40 moves in 15 s
-        {1000, 0, 1, 78, 85, 855},     // the last move of a control takes most of it
+        {1000, 0, 1, 78, 71, 712},     // the last move of a control takes most of it
         {60000, 0, 0, 0, 133, 5328},   // 1 minute sudden death: 45 moves planned
         {20000, 0, 0, 100, 99, 3988},  // later in the game: 20 moves planned
         {10000, 100, 0, 0, 29, 1184},  // 10 s + 0.1 s

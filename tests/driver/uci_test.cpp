@@ -157,4 +157,30 @@ TEST(UciProtocol, StopIsreadyAndPonderDuringASearch) {
     }
 }
 
+// A "position" that continues the game by the opponent's move makes the next "go" an answer to it: the
+// learning rule sees the engine being mated by force and learns from the game, as under xboard.
+TEST(UciProtocol, AnswersToTheOpponentsMovesLearn) {
+    EngineDir dir;
+    std::unique_ptr<EngineProcess> engine = dir.start();
+    engine->send("uci\nucinewgame\n");
+    std::string moves;
+    for (int round = 1; round <= 10 && dir.readFile("tavrik.log").find("score is down") == std::string::npos;
+         ++round) {
+        engine->send("position fen 8/8/8/3k4/8/8/8/QR2K3 b - - 0 1" +
+                     (moves.empty() ? "" : " moves" + moves) + "\ngo depth 5\nisready\n");
+        ASSERT_TRUE(engine->waitForOutput("readyok", round));
+        std::smatch match;
+        std::string out = engine->output();
+        std::string last = out.substr(out.rfind("bestmove"));
+        ASSERT_TRUE(std::regex_search(last, match, std::regex("^bestmove ([a-h1-8]+)( ponder ([a-h1-8]+))?")))
+            << out;
+        if (!match[2].matched) break;  // a mating move: the game is over
+        moves += " " + match[1].str() + " " + match[3].str();
+    }
+    engine->send("quit\n");
+    EngineRun run = engine->wait();
+    EXPECT_NE(dir.readFile("tavrik.log").find("score is down"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("resign"), std::string::npos);
+}
+
 }  // namespace
