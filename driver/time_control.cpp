@@ -222,6 +222,13 @@ void prepareMoveLimits(int protocol2) {
         if (tc.movesPerControl > 0)
             movesToGo = tc.movesPerControl - (position.gamePly / 2) % tc.movesPerControl;
         applyClockLimits(left, tc.incrementMillis, movesToGo);
+    } else if (protocol2 && engineClockMillis >= 0 && clockLimit != NO_CLOCK_LIMIT &&
+               (position.gamePly / 2) % CYCLE_MOVES == CYCLE_MOVES - 1) {
+        // The last move of a cycle may plan the whole clock: it stops at three quarters of what the
+        // front end's lag leaves, as the last move before any control does.
+        int64_t usable = engineClockMillis - moveOverheadMillis;
+        int64_t lastMoveStop = usable < 0 ? 0 : usable * 3 / 4;
+        if (lastMoveStop < clockLimit) clockLimit = lastMoveStop;
     }
     if (protocol2) fineClock = 1;
 }

@@ -224,6 +224,12 @@ TEST_F(TimeControlTest, LevelOtherThanFortyMovesPlansFromTheClock) {
     applyRemainingTime("1500");
     prepareMoveLimits(1);
     EXPECT_EQ(timeBudget, cycleBudget);
+    position.gamePly = 78;  // the last move of the cycle: a quarter of the clock stays
+    applyRemainingTime("100");
+    prepareMoveLimits(1);
+    EXPECT_EQ(timeBudget, 100);
+    EXPECT_EQ(clockLimit, 712);
+    position.gamePly = 0;
     ASSERT_EQ(applyLevel("0 1 0"), 1);
     applyRemainingTime("6000");
     prepareMoveLimits(1);
