@@ -35,10 +35,11 @@ constexpr const char* testPositions[4] = {
     "r5k1/7p/1Rp2rp1/2Pp4/P2Qp3/4PqP1/3R1P1P/6K1 w - - 0 38",
 };
 
-// Commands a protocol-2 front end sends that change nothing here.
-constexpr const char* acceptedCommands[] = {"computer", "name",  "rating", "ics",     "random",
-                                            "draw",     "cores", "memory", "egtpath", "option",
-                                            "accepted", "hint",  "bk",     "result",  "xboard"};
+// Commands a protocol-2 front end sends that change nothing here. Bare moves are read whether usermove
+// was accepted or rejected, so a rejected feature needs nothing of its own.
+constexpr const char* acceptedCommands[] = {"computer", "name",   "rating",  "ics",    "random",   "draw",
+                                            "cores",    "memory", "egtpath", "option", "accepted", "rejected",
+                                            "hint",     "bk",     "result",  "xboard"};
 
 struct SavedLimits {
     int32_t budget;
@@ -55,7 +56,6 @@ static int32_t ponderHit = 0;      // the opponent played the expected reply
 static char expectedReply[8];
 static char ponderClock[INPUT_LINE_SIZE];  // the "time" received while pondering, applied at a hit
 static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside while pondering
-static int32_t usermoveRejected = 0;
 // The seconds of the last protocol-2 "st": a set-up would bring back the default clock, but in protocol 2
 // the front end sets the time control once per game, before it sets up the position.
 static char secondsPerMove[INPUT_LINE_SIZE];
@@ -65,7 +65,6 @@ static int protocol2() { return protocolVersion >= PROTOCOL_2; }
 void resetXboard() {
     protocolVersion = 0;
     ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
-    usermoveRejected = 0;
     secondsPerMove[0] = '\0';
     thinkingShowsNodes = 0;
     thinkingOutput = 1;
@@ -248,9 +247,6 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         } else {
             printError(line);
         }
-    } else if (std::strcmp(command, "rejected") == 0) {
-        // Bare moves are read either way; a rejected feature only means the front end will not use it.
-        if (hasArgument && std::strcmp(argument, "usermove") == 0) usermoveRejected = 1;
     } else {
         for (const char* accepted : acceptedCommands)
             if (std::strcmp(command, accepted) == 0) return 1;
