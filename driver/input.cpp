@@ -127,3 +127,27 @@ void deferInputLine(const char* line) {
     queuedLines[slot][INPUT_LINE_SIZE - 1] = '\0';
     queueCount++;
 }
+
+int nextToken(const char** cursor, char* token, const char* separators) {
+    const char* p = *cursor;
+    while (*p != '\0' && std::strchr(separators, *p) != nullptr) p++;
+    if (*p == '\0') return 0;
+    size_t length = std::strcspn(p, separators);
+    std::memcpy(token, p, length);
+    token[length] = '\0';
+    *cursor = p + length;
+    return 1;
+}
+
+int parseWholeNumber(const char* text, int64_t* value) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (*p < '0' || *p > '9') return 0;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+        v = v > MAX_COMMAND_NUMBER / 10 ? MAX_COMMAND_NUMBER : v * 10 + (*p - '0');
+    if (*p != '\0') return 0;
+    *value = negative ? -v : v;
+    return 1;
+}

@@ -4,7 +4,10 @@
 // takes the lines that are waiting without blocking, acts on the few that must act at once and queues
 // the rest in order, and the command loop reads the queue before the stream.
 
+#include <cstdint>
+
 constexpr int INPUT_LINE_SIZE = 1024;  // a line holds at most 1023 characters and its newline
+constexpr int64_t MAX_COMMAND_NUMBER = INT64_MAX / 1000;  // milliseconds beyond it are no clock any more
 
 // The next line into line (without its newline), from the queue first, else from standard input,
 // waiting for it. 0 at the end of input, or when termination was requested. A line longer than
@@ -24,5 +27,11 @@ void deferInputLine(const char* line);
 int inputQueued();
 // 1 once standard input has ended (lines may still be queued).
 int inputEnded();
+// Copies the next token of a line after *cursor into token (which holds INPUT_LINE_SIZE bytes) and moves
+// *cursor past it; the characters of separators part the tokens. 0 when the line has no more.
+int nextToken(const char** cursor, char* token, const char* separators);
+// A whole decimal number with an optional sign, saturated at MAX_COMMAND_NUMBER either way; 0 when the
+// text is anything else.
+int parseWholeNumber(const char* text, int64_t* value);
 // Forgets everything read and queued (tests, and the command fuzz target).
 void resetInput();

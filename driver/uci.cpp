@@ -21,7 +21,6 @@ constexpr int MATED_SCORE = 999999;       // a side mated at ply p scores p - 99
 constexpr int MATE_SCORE_BOUND = 999900;  // beyond it a score is a mate
 constexpr int64_t MAX_OVERHEAD = 5000;
 constexpr int64_t DEFAULT_OVERHEAD = 50;
-constexpr int64_t MAX_UCI_NUMBER = INT64_MAX / 1000;  // milliseconds beyond it are no clock any more
 
 // The limits of "go" that take a number ("mate" is read and not used).
 constexpr const char* numericLimits[] = {"wtime",    "btime", "winc",  "binc", "movestogo",
@@ -57,35 +56,13 @@ void resetUci() {
     moveOverheadMillis = DEFAULT_OVERHEAD;
 }
 
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr char SEPARATORS[] = " \t\r\n";
 
-// Copies the next token after *cursor into token and moves *cursor past it; 0 when the line has no more.
-static int nextToken(const char** cursor, char* token) {
-    const char* p = *cursor;
-    while (isBlank(*p)) p++;
-    if (*p == '\0') return 0;
-    size_t length = 0;
-    while (p[length] != '\0' && !isBlank(p[length])) length++;
-    std::memcpy(token, p, length);
-    token[length] = '\0';
-    *cursor = p + length;
-    return 1;
-}
+static bool isBlank(char c) { return std::strchr(SEPARATORS, c) != nullptr && c != '\0'; }
+
+static int nextToken(const char** cursor, char* token) { return nextToken(cursor, token, SEPARATORS); }
 
 static void sayInfo(const char* text, const char* detail) { std::printf("info string %s%s\n", text, detail); }
-
-// A whole decimal number, saturated at MAX_UCI_NUMBER either way; 0 when the token is not one.
-static int parseNumber(const char* text, int64_t* value) {
-    const char* p = text;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    if (*p < '0' || *p > '9') return 0;
-    int64_t v = 0;
-    for (; *p >= '0' && *p <= '9'; p++) v = v > MAX_UCI_NUMBER / 10 ? MAX_UCI_NUMBER : v * 10 + (*p - '0');
-    if (*p != '\0') return 0;
-    *value = negative ? -v : v;
-    return 1;
-}
 
 static void printIdentity() {
     std::printf("id name %s %s\n", ENGINE_NAME, TAVRIK_VERSION);
@@ -127,7 +104,7 @@ static void setOption(const char* cursor) {
     int64_t number = 0;
     bool hasValue = valueText != nullptr && value[0] != '\0';
     if (std::strcmp(name, "Hash") == 0) {
-        if (!hasValue || !parseNumber(value, &number) || number < 1 || number > TT_MAX_MEGABYTES) {
+        if (!hasValue || !parseWholeNumber(value, &number) || number < 1 || number > TT_MAX_MEGABYTES) {
             std::printf("info string Hash needs a value from 1 to %d (megabytes); unchanged\n",
                         TT_MAX_MEGABYTES);
         } else if (!resizeTranspositionTables(static_cast<int>(number))) {
@@ -142,7 +119,7 @@ static void setOption(const char* cursor) {
             bookAllowed = std::strcmp(value, "true") == 0;
         }
     } else if (std::strcmp(name, "Move Overhead") == 0) {
-        if (!hasValue || !parseNumber(value, &number) || number < 0 || number > MAX_OVERHEAD) {
+        if (!hasValue || !parseWholeNumber(value, &number) || number < 0 || number > MAX_OVERHEAD) {
             std::printf("info string Move Overhead needs a value from 0 to %" PRId64
                         " (milliseconds); unchanged\n",
                         MAX_OVERHEAD);
@@ -283,7 +260,7 @@ static void go(const char* cursor) {
         }
         int64_t value = 0;
         const char* before = cursor;
-        if (!nextToken(&cursor, argument) || !parseNumber(argument, &value)) {
+        if (!nextToken(&cursor, argument) || !parseWholeNumber(argument, &value)) {
             sayInfo("go: a number must follow ", token);
             cursor = before;
             continue;

@@ -72,38 +72,12 @@ void resetXboard() {
     resetClocks();
 }
 
-static bool isSeparator(char c) { return c == ' ' || c == '\n'; }
+// Only blanks and newlines part tokens: a carriage return stays part of the command.
+constexpr char SEPARATORS[] = " \n";
 
-// Copies the next token after *cursor into token and moves *cursor past it; 0 when the line has no more.
-static int nextToken(const char** cursor, char* token) {
-    const char* p = *cursor;
-    while (isSeparator(*p)) p++;
-    if (*p == '\0') return 0;
-    size_t length = 0;
-    while (p[length] != '\0' && !isSeparator(p[length])) length++;
-    std::memcpy(token, p, length);
-    token[length] = '\0';
-    *cursor = p + length;
-    return 1;
-}
+static int nextToken(const char** cursor, char* token) { return nextToken(cursor, token, SEPARATORS); }
 
 static void printError(const char* text) { std::fprintf(stderr, "#error: %s\n", text); }
-
-// A whole decimal integer with an optional sign, within the range of int64_t / 10.
-static int parseInteger(const char* text, int64_t* value) {
-    const char* p = text;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    if (*p < '0' || *p > '9') return 0;
-    int64_t v = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        if (v > INT64_MAX / 100) return 0;
-        v = v * 10 + (*p - '0');
-    }
-    if (*p != '\0') return 0;
-    *value = negative ? -v : v;
-    return 1;
-}
 
 // The token names two squares or a castling word: a move, legal or not, rather than a command.
 static bool looksLikeMove(const char* token) {
@@ -191,7 +165,7 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     int hasArgument = nextToken(&rest, argument);
     int64_t value = 0;
     if (std::strcmp(command, "ping") == 0) {
-        if (hasArgument && parseInteger(argument, &value)) {
+        if (hasArgument && parseWholeNumber(argument, &value)) {
             std::printf("pong %s\n", argument);
         } else {
             printError(line);
@@ -199,13 +173,13 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     } else if (std::strcmp(command, "level") == 0) {
         if (!applyLevel(cursor)) printError(line);
     } else if (std::strcmp(command, "otim") == 0) {
-        if (hasArgument && parseInteger(argument, &value)) {
+        if (hasArgument && parseWholeNumber(argument, &value)) {
             opponentClockMillis = value < 0 ? 0 : value * 10;
         } else {
             printError(line);
         }
     } else if (std::strcmp(command, "sd") == 0) {
-        if (hasArgument && parseInteger(argument, &value) && value >= 1) {
+        if (hasArgument && parseWholeNumber(argument, &value) && value >= 1) {
             depthLimit = value > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : static_cast<int32_t>(value);
         } else {
             printError(line);
