@@ -167,8 +167,8 @@ TEST(UciProtocol, AnswersToTheOpponentsMovesLearn) {
     for (int round = 1; round <= 10 && dir.readFile("tavrik.log").find("score is down") == std::string::npos;
          ++round) {
         engine->send("position fen 8/8/8/3k4/8/8/8/QR2K3 b - - 0 1" +
-                     (moves.empty() ? "" : " moves" + moves) + "\ngo depth 5\nisready\n");
-        ASSERT_TRUE(engine->waitForOutput("readyok", round));
+                     (moves.empty() ? "" : " moves" + moves) + "\ngo depth 5\n");
+        ASSERT_TRUE(engine->waitForOutput("bestmove", round));
         std::smatch match;
         std::string out = engine->output();
         std::string last = out.substr(out.rfind("bestmove"));
