@@ -4,6 +4,7 @@
 #include "eval/color_pass.h"
 #include "eval/king.h"
 #include "eval/pawns.h"
+#include "eval/phase.h"
 #include "eval/pieces.h"
 #include "position/position.h"
 
@@ -37,14 +38,6 @@ static constexpr int32_t LOWER_ATTACKERS[8] = {
     ATTACK_PAWN | ATTACK_KNIGHT | ATTACK_BISHOP | ATTACK_ROOK | ATTACK_QUEEN,
     0};
 static constexpr int32_t HANGING_PENALTY[8] = {0, 6, 3, 3, 5, 10, 20, 0};
-
-int phaseMaterial(int color) {
-    const int32_t* count = position.pieceCount[color];
-    int pieces = count[KNIGHT] + count[BISHOP] + count[ROOK];
-    int r = 3 * count[KNIGHT] + 4 * count[BISHOP] + 14 * count[QUEEN] + 6 * count[ROOK];
-    if (count[QUEEN] > 0 && pieces > 0) r += pieces == 1 ? 1 : 2;
-    return r < PHASE_FULL ? r : PHASE_FULL;
-}
 
 // The phase factors drawn from one colour's knights, bishops, rooks and queens, with the counts they
 // were computed from. They change only when such a piece is captured or promoted, so each colour keeps

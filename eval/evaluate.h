@@ -6,14 +6,6 @@
 
 #include "position/types.h"
 
-// The fractional terms are summed in one named real type and truncated after each term. The i386 build
-// uses the x87 extended format explicitly instead of leaving excess precision to the compiler.
-#if defined(__i386__)
-using EvalReal = long double;
-#else
-using EvalReal = double;
-#endif
-
 struct EvalCache {
     HashKey key;
     int32_t side;
