@@ -1,5 +1,7 @@
 #include "eval/evaluate.h"
 
+#include <cstring>
+
 #include "eval/attack_map.h"
 #include "eval/color_pass.h"
 #include "eval/king.h"
@@ -218,6 +220,49 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
     return pass.acc;
 }
 
+// The positional scores of both colours depend on the pieces, the order of their slots (the pass runs in
+// slot order, and its counters and truncations follow it), the castling rights and whether each colour
+// has castled, and on nothing else: not on the side to move, nor on the window. A position reached again
+// (in the next iteration, by a transposition, after a null move) finds them here. The entry is checked
+// against all of that, so a stored score is the one a fresh pass would give, bit for bit.
+constexpr int EVAL_TABLE_BITS = 15;
+constexpr int EVAL_TABLE_SIZE = 1 << EVAL_TABLE_BITS;
+struct EvalTableEntry {
+    int8_t slotSquare[32];  // -1 for a captured piece, as in the position
+    Bitboard pieces[5];     // pawns to queens; the remaining slot squares hold the kings
+    int32_t castlingState;  // castling rights and the castled flags, as castlingStateOf packs them
+    int32_t generation;     // entries of an earlier generation are empty
+    int32_t positional[2];  // evaluateColor of White and Black
+};
+static EvalTableEntry evalTable[EVAL_TABLE_SIZE];
+static int32_t evalTableGeneration = 1;  // 0 is the generation of the zeroed table: never current
+
+void clearEvaluationTable() {
+    if (++evalTableGeneration > 0) return;
+    // After two billion clears the numbers would come round again: start from a zeroed table.
+    for (EvalTableEntry& e : evalTable) e = EvalTableEntry{};
+    evalTableGeneration = 1;
+}
+
+// King safety reads the castling rights and only whether castled is above 0.
+static int32_t castlingStateOf() {
+    return position.castling | (position.castled[WHITE] > 0) << 4 | (position.castled[BLACK] > 0) << 5;
+}
+
+// The entry's fields as the current position would fill them; the slot squares are all below 64, so
+// they fit a byte.
+static void describePosition(EvalTableEntry& e) {
+    for (int slot = 0; slot < 32; slot++) e.slotSquare[slot] = static_cast<int8_t>(position.slotSquare[slot]);
+    for (int type = PAWN; type <= QUEEN; type++) e.pieces[type - PAWN] = position.pieces[type];
+    e.castlingState = castlingStateOf();
+}
+
+static bool describesPosition(const EvalTableEntry& e, const EvalTableEntry& now) {
+    if (e.generation != evalTableGeneration || e.castlingState != now.castlingState) return false;
+    if (std::memcmp(e.slotSquare, now.slotSquare, sizeof e.slotSquare) != 0) return false;
+    return std::memcmp(e.pieces, now.pieces, sizeof e.pieces) == 0;
+}
+
 // King against king, a single minor piece or two knights, with no pawns: nobody can win.
 static bool isInsufficientMaterial() {
     // Almost every position has a pawn, a rook or a queen: one test for both colours.
@@ -244,12 +289,20 @@ int evaluate(int alpha, int beta) {
     int32_t balance = base[position.side] - base[position.xside];
     if (balance + lazyMargin <= alpha || balance - lazyMargin >= beta) return balance;
 
-    buildAttackMaps();
-    int32_t knightPawnTerm = computeKnightPawnTerm();
-    int32_t score[2];
-    for (int color = WHITE; color <= BLACK; color++) {
-        score[color] = base[color] + evaluateColor(color, knightPawnTerm);
+    EvalTableEntry now;
+    describePosition(now);
+    EvalTableEntry& entry = evalTable[position.key & (EVAL_TABLE_SIZE - 1)];
+    if (!describesPosition(entry, now)) {
+        buildAttackMaps();
+        int32_t knightPawnTerm = computeKnightPawnTerm();
+        for (int color = WHITE; color <= BLACK; color++) {
+            now.positional[color] = evaluateColor(color, knightPawnTerm);
+        }
+        now.generation = evalTableGeneration;
+        entry = now;
     }
+    int32_t score[2];
+    for (int color = WHITE; color <= BLACK; color++) score[color] = base[color] + entry.positional[color];
     int32_t result = score[position.side] - score[position.xside];
     evalCache.key = position.key;
     evalCache.side = position.side;

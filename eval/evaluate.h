@@ -17,3 +17,6 @@ extern EvalCache evalCache;
 
 // alpha and beta only decide the lazy exit and the cache.
 int evaluate(int alpha, int beta);
+// Forgets every positional score that evaluate has kept; buildPieceSquareTables calls it, since the
+// scores read the king's table.
+void clearEvaluationTable();
