@@ -8,8 +8,7 @@
 #include "position/position.h"
 
 TTEntry* transpositionTable[2];
-
-constexpr HashKey TT_INDEX_MASK = TT_SIZE - 1;
+HashKey transpositionGeneration = 1;  // the zeroed tables hold number 0
 
 static TTEntry& entryOfPosition() { return transpositionTable[position.side][position.key & TT_INDEX_MASK]; }
 
@@ -33,20 +32,24 @@ int allocateTranspositionTable(int color) {
 }
 
 void clearTranspositionTables() {
+    if (++transpositionGeneration <= TT_INDEX_MASK) return;
+    // The numbers have come round: zeroed, every entry holds number 0 again, which is never current.
     for (TTEntry* table : transpositionTable)
         if (table != nullptr) std::memset(static_cast<void*>(table), 0, TT_SIZE * sizeof(TTEntry));
+    transpositionGeneration = 1;
 }
 
+// A key that matches is one of the current search, so the depth needs no test of the number.
 Move probeTranspositionMove(int depth, int beta) {
     const TTEntry& e = entryOfPosition();
-    if (e.key != position.key || e.depth < depth) return 0;
+    if (e.key != storedKeyOfPosition() || e.depth < depth) return 0;
     if (e.bound == BOUND_EXACT || (e.bound == BOUND_LOWER && e.score >= beta)) return e.move;
     return 0;
 }
 
 int probeTranspositionCut(int depth, int alpha, int beta, int* score) {
     const TTEntry& e = entryOfPosition();
-    if (e.key != position.key || e.depth < depth) return 0;
+    if (e.key != storedKeyOfPosition() || e.depth < depth) return 0;
     if ((e.bound == BOUND_UPPER && e.score <= alpha) || e.bound == BOUND_EXACT ||
         (e.bound == BOUND_LOWER && e.score >= beta)) {
         *score = e.score;
@@ -57,8 +60,8 @@ int probeTranspositionCut(int depth, int alpha, int beta, int* score) {
 
 void storeTransposition(int alpha, Move bestMove, int depth, int beta) {
     TTEntry& e = entryOfPosition();
-    if (depth < e.depth) return;
-    e.key = position.key;
+    if (depth < storedDepth(e)) return;
+    e.key = storedKeyOfPosition();
     e.score = alpha;
     e.bound = bestMove == 0 ? BOUND_UPPER : (alpha < beta ? BOUND_EXACT : BOUND_LOWER);
     e.depth = depth;
