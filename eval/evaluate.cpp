@@ -220,21 +220,7 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
     return pass.acc;
 }
 
-// The positional scores of both colours depend on the pieces, the order of their slots (the pass runs in
-// slot order, and its counters and truncations follow it), the castling rights and whether each colour
-// has castled, and on nothing else: not on the side to move, nor on the window. A position reached again
-// (in the next iteration, by a transposition, after a null move) finds them here. The entry is checked
-// against all of that, so a stored score is the one a fresh pass would give, bit for bit.
-constexpr int EVAL_TABLE_BITS = 15;
-constexpr int EVAL_TABLE_SIZE = 1 << EVAL_TABLE_BITS;
-struct EvalTableEntry {
-    int8_t slotSquare[32];  // -1 for a captured piece, as in the position
-    Bitboard pieces[5];     // pawns to queens; the remaining slot squares hold the kings
-    int32_t castlingState;  // castling rights and the castled flags, as castlingStateOf packs them
-    int32_t generation;     // entries of an earlier generation are empty
-    int32_t positional[2];  // evaluateColor of White and Black
-};
-static EvalTableEntry evalTable[EVAL_TABLE_SIZE];
+EvalTableEntry evalTable[EVAL_TABLE_SIZE];
 static int32_t evalTableGeneration = 1;  // 0 is the generation of the zeroed table: never current
 
 void clearEvaluationTable() {
