@@ -243,10 +243,20 @@ static void describePosition(EvalTableEntry& e) {
     e.castlingState = castlingStateOf();
 }
 
+// The fields are compared word by word with the differences or'd together and tested once, which needs no
+// call of the library's memcmp (32-bit builds make one).
 static bool describesPosition(const EvalTableEntry& e, const EvalTableEntry& now) {
     if (e.generation != evalTableGeneration || e.castlingState != now.castlingState) return false;
-    if (std::memcmp(e.slotSquare, now.slotSquare, sizeof e.slotSquare) != 0) return false;
-    return std::memcmp(e.pieces, now.pieces, sizeof e.pieces) == 0;
+    uint32_t slotDifference = 0;
+    for (size_t i = 0; i < sizeof e.slotSquare; i += sizeof(uint32_t)) {
+        uint32_t stored, current;
+        std::memcpy(&stored, e.slotSquare + i, sizeof stored);
+        std::memcpy(&current, now.slotSquare + i, sizeof current);
+        slotDifference |= stored ^ current;
+    }
+    Bitboard pieceDifference = 0;
+    for (int i = 0; i < 5; i++) pieceDifference |= e.pieces[i] ^ now.pieces[i];
+    return (slotDifference | pieceDifference) == 0;
 }
 
 // King against king, a single minor piece or two knights, with no pawns: nobody can win.
