@@ -224,7 +224,10 @@ EvalTableEntry evalTable[EVAL_TABLE_SIZE];
 static int32_t evalTableGeneration = 1;  // 0 is the generation of the zeroed table: never current
 
 void clearEvaluationTable() {
-    if (++evalTableGeneration > 0) return;
+    if (evalTableGeneration < INT32_MAX) {
+        evalTableGeneration++;
+        return;
+    }
     // After two billion clears the numbers would come round again: start from a zeroed table.
     for (EvalTableEntry& e : evalTable) e = EvalTableEntry{};
     evalTableGeneration = 1;
