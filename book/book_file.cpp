@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "book/data_file.h"
 #include "book/store.h"
-#include "driver/data_file.h"
 #include "driver/game_record.h"
 #include "driver/move_text.h"
 #include "position/position.h"

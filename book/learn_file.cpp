@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/data_file.h"
 #include "book/store.h"
-#include "driver/data_file.h"
 
 // The file is the in-memory image of the records, so it is only readable by a build of the same layout
 // and byte order.

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "book/book_file.h"
+#include "book/data_file.h"
 #include "book/learn_file.h"
 #include "book/store.h"
-#include "driver/data_file.h"
 #include "driver/game_record.h"
 #include "driver/games_file.h"
 #include "driver/input.h"

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "book/data_file.h"
 #include "book/store.h"
-#include "driver/data_file.h"
 #include "driver/engine.h"
 #include "driver/move_text.h"
 #include "position/position.h"

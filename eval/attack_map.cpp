@@ -3,8 +3,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "eval/color_pass.h"
-#include "eval/evaluate.h"
+#include "eval/phase.h"
 #include "position/position.h"
 #include "position/sliders.h"
 #include "position/tables.h"

@@ -11,6 +11,7 @@ constexpr int32_t ATTACK_BISHOP = 0x1000;
 constexpr int32_t ATTACK_ROOK = 0x800;
 constexpr int32_t ATTACK_QUEEN = 0x400;
 constexpr int32_t ATTACK_KING = 0x200;
+inline constexpr int pawnPush[2] = {-8, 8};  // one step of a pawn of the colour towards the opponent
 inline constexpr int32_t attackFlag[8] = {0,           ATTACK_PAWN,  ATTACK_KNIGHT, ATTACK_BISHOP,
                                           ATTACK_ROOK, ATTACK_QUEEN, ATTACK_KING,   0};
 

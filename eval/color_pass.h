@@ -6,15 +6,13 @@
 
 #include <cstdint>
 
-#include "eval/evaluate.h"
+#include "eval/phase.h"
 #include "position/types.h"
 
 // The stepOffset entries of each piece type: first entry and count (bishop 4 to 7, rook 0 to 3, queen
 // and king 0 to 7, knight 8 to 15).
 inline constexpr int directionFirst[8] = {0, 0, 8, 4, 0, 0, 0, 0};
 inline constexpr int directionCount[8] = {0, 0, 8, 4, 4, 8, 8, 0};
-inline constexpr int pawnPush[2] = {-8, 8};
-constexpr int PHASE_FULL = 40;  // phase material of a full set of pieces
 
 struct ColorPass {
     int32_t side;
@@ -43,9 +41,6 @@ void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att);
 void finishColorPass(ColorPass& pass);
 // The value every knight of both colours loses, from the difference of the pawn counts.
 int32_t computeKnightPawnTerm();
-// The colour's piece material on the phase scale (knight 3, bishop 4, rook 6, queen 14, plus a little
-// for a queen with company), capped at PHASE_FULL.
-int phaseMaterial(int color);
 
 // The row of sq counted from the colour's own back rank (0) towards the opponent's (7).
 inline int relativeRow(int color, int sq) { return color == WHITE ? 7 - squareRow(sq) : squareRow(sq); }

@@ -1,9 +1,12 @@
 #include "eval/evaluate.h"
 
+#include <cstring>
+
 #include "eval/attack_map.h"
 #include "eval/color_pass.h"
 #include "eval/king.h"
 #include "eval/pawns.h"
+#include "eval/phase.h"
 #include "eval/pieces.h"
 #include "position/position.h"
 
@@ -37,14 +40,6 @@ static constexpr int32_t LOWER_ATTACKERS[8] = {
     ATTACK_PAWN | ATTACK_KNIGHT | ATTACK_BISHOP | ATTACK_ROOK | ATTACK_QUEEN,
     0};
 static constexpr int32_t HANGING_PENALTY[8] = {0, 6, 3, 3, 5, 10, 20, 0};
-
-int phaseMaterial(int color) {
-    const int32_t* count = position.pieceCount[color];
-    int pieces = count[KNIGHT] + count[BISHOP] + count[ROOK];
-    int r = 3 * count[KNIGHT] + 4 * count[BISHOP] + 14 * count[QUEEN] + 6 * count[ROOK];
-    if (count[QUEEN] > 0 && pieces > 0) r += pieces == 1 ? 1 : 2;
-    return r < PHASE_FULL ? r : PHASE_FULL;
-}
 
 // The phase factors drawn from one colour's knights, bishops, rooks and queens, with the counts they
 // were computed from. They change only when such a piece is captured or promoted, so each colour keeps
@@ -225,6 +220,48 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
     return pass.acc;
 }
 
+EvalTableEntry evalTable[EVAL_TABLE_SIZE];
+static int32_t evalTableGeneration = 1;  // 0 is the generation of the zeroed table: never current
+
+void clearEvaluationTable() {
+    if (evalTableGeneration < INT32_MAX) {
+        evalTableGeneration++;
+        return;
+    }
+    // After two billion clears the numbers would come round again: start from a zeroed table.
+    for (EvalTableEntry& e : evalTable) e = EvalTableEntry{};
+    evalTableGeneration = 1;
+}
+
+// King safety reads the castling rights and only whether castled is above 0.
+static int32_t castlingStateOf() {
+    return position.castling | (position.castled[WHITE] > 0) << 4 | (position.castled[BLACK] > 0) << 5;
+}
+
+// The entry's fields as the current position would fill them; the slot squares are all below 64, so
+// they fit a byte.
+static void describePosition(EvalTableEntry& e) {
+    for (int slot = 0; slot < 32; slot++) e.slotSquare[slot] = static_cast<int8_t>(position.slotSquare[slot]);
+    for (int type = PAWN; type <= QUEEN; type++) e.pieces[type - PAWN] = position.pieces[type];
+    e.castlingState = castlingStateOf();
+}
+
+// The fields are compared word by word with the differences or'd together and tested once, which needs no
+// call of the library's memcmp (32-bit builds make one).
+static bool describesPosition(const EvalTableEntry& e, const EvalTableEntry& now) {
+    if (e.generation != evalTableGeneration || e.castlingState != now.castlingState) return false;
+    uint32_t slotDifference = 0;
+    for (size_t i = 0; i < sizeof e.slotSquare; i += sizeof(uint32_t)) {
+        uint32_t stored, current;
+        std::memcpy(&stored, e.slotSquare + i, sizeof stored);
+        std::memcpy(&current, now.slotSquare + i, sizeof current);
+        slotDifference |= stored ^ current;
+    }
+    Bitboard pieceDifference = 0;
+    for (int i = 0; i < 5; i++) pieceDifference |= e.pieces[i] ^ now.pieces[i];
+    return (slotDifference | pieceDifference) == 0;
+}
+
 // King against king, a single minor piece or two knights, with no pawns: nobody can win.
 static bool isInsufficientMaterial() {
     // Almost every position has a pawn, a rook or a queen: one test for both colours.
@@ -251,12 +288,20 @@ int evaluate(int alpha, int beta) {
     int32_t balance = base[position.side] - base[position.xside];
     if (balance + lazyMargin <= alpha || balance - lazyMargin >= beta) return balance;
 
-    buildAttackMaps();
-    int32_t knightPawnTerm = computeKnightPawnTerm();
-    int32_t score[2];
-    for (int color = WHITE; color <= BLACK; color++) {
-        score[color] = base[color] + evaluateColor(color, knightPawnTerm);
+    EvalTableEntry now;
+    describePosition(now);
+    EvalTableEntry& entry = evalTable[position.key & (EVAL_TABLE_SIZE - 1)];
+    if (!describesPosition(entry, now)) {
+        buildAttackMaps();
+        int32_t knightPawnTerm = computeKnightPawnTerm();
+        for (int color = WHITE; color <= BLACK; color++) {
+            now.positional[color] = evaluateColor(color, knightPawnTerm);
+        }
+        now.generation = evalTableGeneration;
+        entry = now;
     }
+    int32_t score[2];
+    for (int color = WHITE; color <= BLACK; color++) score[color] = base[color] + entry.positional[color];
     int32_t result = score[position.side] - score[position.xside];
     evalCache.key = position.key;
     evalCache.side = position.side;

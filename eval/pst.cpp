@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "eval/color_pass.h"
+#include "eval/evaluate.h"
 #include "position/position.h"
 #include "position/tables.h"
 
@@ -54,6 +55,7 @@ void buildPieceTable(int type, int color, int32_t* table, int scale) {
 }
 
 void buildPieceSquareTables() {
+    clearEvaluationTable();
     for (int color = WHITE; color <= BLACK; color++) {
         for (int type = KNIGHT; type <= KING; type++) {
             buildPieceTable(type, color, pieceSquare[color][type], pieceSquareScale[type]);

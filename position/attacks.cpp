@@ -45,6 +45,9 @@ static constexpr size_t tableEntries(int kind, int first, int last) {
 }
 
 #if defined(TAVRIK_SLIDER_MAGIC)
+// The multipliers of the index that sliderIndex forms on this target.
+constexpr const uint64_t (&SLIDER_MAGICS)[2][64] = SLIDER_INDEX_WIDTH == 64 ? MAGICS : FOLDED_MAGICS;
+
 // Reached only while the tables are built at compile time, where a call of a function that is not
 // constexpr stops the build: a multiplier in position/magics.h that sends two subsets of different attack
 // sets to one entry.
@@ -68,7 +71,8 @@ static constexpr auto buildSliderAttacks() {
             attacks[base + rank++] = reach;
 #else
             // Every attack set holds a square, so an entry of 0 is one not written yet.
-            Bitboard& entry = attacks[base + ((subset * MAGICS[kind][sq]) >> (64 - std::popcount(mask)))];
+            Bitboard& entry = attacks[base + sliderIndex(subset, SLIDER_MAGICS[kind][sq],
+                                                         SLIDER_INDEX_WIDTH - std::popcount(mask))];
             if (entry != 0 && entry != reach) multiplierCollides();
             entry = reach;
 #endif
@@ -98,15 +102,16 @@ static constexpr SliderSquares buildSliderSquares() {
     for (int kind = SLIDER_ROOK; kind <= SLIDER_BISHOP; kind++) {
         for (int sq = 0; sq < 64; sq++) {
             const int partFirst = kind == SLIDER_ROOK ? sq / TABLE_PART_SQUARES * TABLE_PART_SQUARES : 0;
-            const Bitboard* base = kind == SLIDER_ROOK ? rookParts[sq / TABLE_PART_SQUARES] : bishopAll.data();
+            const Bitboard* base =
+                kind == SLIDER_ROOK ? rookParts[sq / TABLE_PART_SQUARES] : bishopAll.data();
             const Bitboard mask = blockingMask(kind, sq);
 #if defined(TAVRIK_SLIDER_MAGIC)
-            const Bitboard magic = MAGICS[kind][sq];
+            const Bitboard magic = SLIDER_MAGICS[kind][sq];
 #else
             const Bitboard magic = 0;
 #endif
             squares.of[kind][sq] = {mask, base + tableEntries(kind, partFirst, sq), magic,
-                                    64 - std::popcount(mask)};
+                                    SLIDER_INDEX_WIDTH - std::popcount(mask)};
         }
     }
     return squares;
@@ -116,7 +121,6 @@ constinit const SliderSquares sliderSquares = buildSliderSquares();
 
 }  // namespace sliders_detail
 #endif
-
 
 int pieceAttacksSquare(int type, int color, int from, int to) {
     int index = attackIndex(from, to);

@@ -5,6 +5,7 @@
 // time, so they are ready before any start-up code runs and draw nothing from the random generator.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "position/types.h"
@@ -120,8 +121,27 @@ struct SliderSquare {
     Bitboard mask;            // the squares of the rays that can block
     const Bitboard* attacks;  // the attack set for every packed index
     Bitboard magic;           // the multiplier (unused by the bit-extract lookup)
-    int shift;                // 64 less the number of squares of mask
+    int shift;                // SLIDER_INDEX_WIDTH less the number of squares of mask
 };
+
+#if UINTPTR_MAX > 0xffffffffu
+// The index is the top bits of one 64-bit product.
+constexpr int SLIDER_INDEX_WIDTH = 64;
+constexpr size_t sliderIndex(Bitboard blockers, Bitboard magic, int shift) {
+    return static_cast<size_t>((blockers * magic) >> shift);
+}
+#else
+// A 32-bit target would need three multiplications and a long shift for the top bits of a 64-bit
+// product. It takes the top bits of the xor of two 32-bit products instead, of the low half of the
+// blockers by the low half of magic and of the high half by the high half (FOLDED_MAGICS, chosen for
+// this index). The constexpr table build uses this same function, so lookup and table always agree.
+constexpr int SLIDER_INDEX_WIDTH = 32;
+constexpr size_t sliderIndex(Bitboard blockers, Bitboard magic, int shift) {
+    return (static_cast<uint32_t>(blockers) * static_cast<uint32_t>(magic) ^
+            static_cast<uint32_t>(blockers >> 32) * static_cast<uint32_t>(magic >> 32)) >>
+           shift;
+}
+#endif
 struct SliderSquares {
     SliderSquare of[2][64];  // by kind (rook, bishop) and square
 };
@@ -132,7 +152,7 @@ inline Bitboard tableAttacks(int kind, int sq, Bitboard occupied) {
 #if defined(TAVRIK_SLIDER_PEXT)
     return entry.attacks[_pext_u64(occupied, entry.mask)];
 #else
-    return entry.attacks[((occupied & entry.mask) * entry.magic) >> entry.shift];
+    return entry.attacks[sliderIndex(occupied & entry.mask, entry.magic, entry.shift)];
 #endif
 }
 #endif

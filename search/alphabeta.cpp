@@ -154,7 +154,11 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
         Move m = selectNextMove(i, end);
         if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
         makeMove(m);
-        if (depth > 1) prefetchTransposition();  // the child probes: it has depth left
+        // The child probes the transposition table if it has depth left, else it evaluates.
+        if (depth > 1)
+            prefetchTransposition();
+        else
+            prefetchEvaluation();
         // The root's list and the lists of nodes in check hold legal moves only.
         if (ply > 0 && !inCheck && moverKingAttackedAfter(m, 0)) {
             unmakeMove(m);

@@ -42,6 +42,7 @@ int quiesce(int alpha, int beta, int inCheck) {
         // move not worth searching is followed only by more of them.
         if (!worthSearching) break;
         makeMove(m);
+        prefetchEvaluation();
         int childInCheck = moveGivesCheck(m);
         int score = -quiesce(-beta, -alpha, childInCheck);
         unmakeMove(m);

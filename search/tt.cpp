@@ -9,6 +9,7 @@
 
 TTEntry* transpositionTable[2];
 HashKey ttIndexMask = TT_SIZE - 1;
+HashKey transpositionGeneration = 1;  // the zeroed tables hold number 0
 
 static TTEntry& entryOfPosition() { return transpositionTable[position.side][position.key & ttIndexMask]; }
 
@@ -16,13 +17,11 @@ static TTEntry& entryOfPosition() { return transpositionTable[position.side][pos
 // cache as well, so the tables are aligned for the system's large pages and asked to use them.
 constexpr size_t LARGE_PAGE_BYTES = size_t{2} << 20;
 constexpr size_t TABLE_BYTES = size_t{TT_SIZE} * sizeof(TTEntry);
-// Small tables (the fuzz build's) are not a whole number of large pages: they are only line-aligned.
-constexpr size_t TABLE_ALIGNMENT = TABLE_BYTES % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
-static_assert(TABLE_BYTES % TABLE_ALIGNMENT == 0, "aligned_alloc needs a whole number of alignment units");
 
 static size_t tableBytes() { return static_cast<size_t>(ttIndexMask + 1) * sizeof(TTEntry); }
 
-// A zeroed table of the given size, aligned for large pages where it is a whole number of them.
+// A zeroed table of the given size, aligned for large pages where it is a whole number of them (small
+// tables, the fuzz build's, are only line-aligned).
 static TTEntry* allocateTable(size_t bytes) {
     size_t alignment = bytes % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
     void* block = std::aligned_alloc(alignment, bytes);
@@ -58,24 +57,29 @@ int resizeTranspositionTables(int megabytes) {
         transpositionTable[color] = tables[color];
     }
     ttIndexMask = (HashKey{1} << bits) - 1;
+    transpositionGeneration = 1;  // the new tables are zeroed
     return 1;
 }
 
 void clearTranspositionTables() {
+    if (++transpositionGeneration <= ttIndexMask) return;
+    // The numbers have come round: zeroed, every entry holds number 0 again, which is never current.
     for (TTEntry* table : transpositionTable)
         if (table != nullptr) std::memset(static_cast<void*>(table), 0, tableBytes());
+    transpositionGeneration = 1;
 }
 
+// A key that matches is one of the current search, so the depth needs no test of the number.
 Move probeTranspositionMove(int depth, int beta) {
     const TTEntry& e = entryOfPosition();
-    if (e.key != position.key || e.depth < depth) return 0;
+    if (e.key != storedKeyOfPosition() || e.depth < depth) return 0;
     if (e.bound == BOUND_EXACT || (e.bound == BOUND_LOWER && e.score >= beta)) return e.move;
     return 0;
 }
 
 int probeTranspositionCut(int depth, int alpha, int beta, int* score) {
     const TTEntry& e = entryOfPosition();
-    if (e.key != position.key || e.depth < depth) return 0;
+    if (e.key != storedKeyOfPosition() || e.depth < depth) return 0;
     if ((e.bound == BOUND_UPPER && e.score <= alpha) || e.bound == BOUND_EXACT ||
         (e.bound == BOUND_LOWER && e.score >= beta)) {
         *score = e.score;
@@ -86,8 +90,8 @@ int probeTranspositionCut(int depth, int alpha, int beta, int* score) {
 
 void storeTransposition(int alpha, Move bestMove, int depth, int beta) {
     TTEntry& e = entryOfPosition();
-    if (depth < e.depth) return;
-    e.key = position.key;
+    if (depth < storedDepth(e)) return;
+    e.key = storedKeyOfPosition();
     e.score = alpha;
     e.bound = bestMove == 0 ? BOUND_UPPER : (alpha < beta ? BOUND_EXACT : BOUND_LOWER);
     e.depth = depth;

@@ -1,7 +1,10 @@
 #pragma once
 
 // Two direct-mapped tables, one per side to move, because the hash key leaves the side to move out.
-// They are cleared at the start of every search, so nothing crosses from one move to the next.
+// They are cleared at the start of every search, so nothing crosses from one move to the next. The clear
+// writes nothing: an entry's index already tells the low bits of its position's key, so the key field
+// holds the number of the search that stored it there instead, and an entry of an earlier search reads as
+// the empty entry a zeroed table would hold (no key matches it, its depth is 0).
 
 #include <cstdint>
 
@@ -9,7 +12,7 @@
 #include "position/types.h"
 
 struct TTEntry {
-    HashKey key;
+    HashKey key;  // the position's key above the index bits, the storing search's number in them
     int32_t score;
     int32_t bound;
     int32_t depth;
@@ -34,16 +37,23 @@ constexpr int TT_MAX_MEGABYTES = 16;  // fuzzing runs under a memory limit
 constexpr int TT_MAX_MEGABYTES = sizeof(void*) == 4 ? 1024 : 65536;
 #endif
 
-extern TTEntry* transpositionTable[2];  // one table per side to move; tt.cpp owns it
-extern HashKey ttIndexMask;             // entries per table - 1
+extern TTEntry* transpositionTable[2];   // one table per side to move; tt.cpp owns it
+extern HashKey ttIndexMask;              // entries per table - 1
+extern HashKey transpositionGeneration;  // the number of the current search, 1 to ttIndexMask
 
 // Allocates the table of one side to move; 0 when the allocator refuses.
 int allocateTranspositionTable(int color);
-// Replaces both tables by the largest ones (a power of two entries each) that fit into megabytes together;
-// 0 when the allocator refuses, and the tables stay as they were.
+// Replaces both tables by the largest empty ones (a power of two entries each) that fit into megabytes
+// together; 0 when the allocator refuses, and the tables stay as they were.
 int resizeTranspositionTables(int megabytes);
-// Zeroes both tables: every entry then has depth 0, so no probe matches until the search stores.
+// Empties both tables: every entry then reads as depth 0, so no probe matches until the search stores.
 void clearTranspositionTables();
+// The key field of an entry stored for the current position now.
+inline HashKey storedKeyOfPosition() { return (position.key & ~ttIndexMask) | transpositionGeneration; }
+// The depth an entry has for the probes and the store: 0 for one of an earlier search.
+inline int32_t storedDepth(const TTEntry& e) {
+    return (e.key & ttIndexMask) == transpositionGeneration ? e.depth : 0;
+}
 // The stored move of the current position for searchPv, or 0.
 Move probeTranspositionMove(int depth, int beta);
 // 1 and *score when the stored bound decides a zero-window node at once.

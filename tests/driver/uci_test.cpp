@@ -58,8 +58,8 @@ const Transcript TRANSCRIPTS[] = {
      "info string Move Overhead needs a value from 0 to 5000 \\(milliseconds\\); unchanged\n"
      "info string setoption needs: setoption name NAME \\[value VALUE\\]\nreadyok\n",
      ""},
-    {"a mate in moves, positive for the side that mates",
-     "position fen 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\ngo depth 3\n",
+    {"a mate in moves, positive for the side that mates, found with the smallest tables",
+     "setoption name Hash value 1\nposition fen 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\ngo depth 3\n",
      INFO + "*info depth 3 score mate 1 nodes [0-9]+ nps [0-9]+ time [0-9]+ pv e1e8\nbestmove e1e8\n", ""},
     {"no legal move: bestmove 0000",
      "position fen 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1 moves h7h6 e1e8 h8h7\ngo depth 2\n"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "eval/attack_map.h"
 #include "eval/color_pass.h"
@@ -12,6 +13,7 @@
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
+#include "search/bench.h"
 #include "tests/position/square_of.h"
 #include "tests/support/engine_run.h"
 
@@ -88,6 +90,114 @@ TEST_F(Evaluate, SlotOrderOfPlayDiffersFromTheSetUpOfTheSamePosition) {
     EXPECT_EQ(evaluate(-FULL, FULL), 0);
 }
 
+// The position after playing the moves (coordinate text, at most six) from the FEN; false when one of
+// them is not legal there. The moves are left on the board.
+static bool playFrom(const char* fen, const char* const* moves, Move* made, int* count) {
+    *count = 0;
+    if (!setupFromFen(fen)) return false;
+    for (int i = 0; i < 6 && moves[i] != nullptr; i++) {
+        made[*count] = findLegalMove(squareOf(moves[i]), squareOf(moves[i] + 2));
+        if (made[*count] == 0) return false;
+        makeMove(made[(*count)++]);
+    }
+    return true;
+}
+
+// Each pair reaches the same pieces on the same squares (so the same key) and evaluates differently:
+// the slots come in another order, the castling rights differ, or only one line has castled. The table of
+// positional scores must not answer for the second with the first one's scores.
+TEST_F(Evaluate, TableTellsApartPositionsWithTheSameSquares) {
+    struct Case {
+        const char* what;
+        const char* firstFen;
+        const char* firstMoves[6];
+        const char* secondFen;
+        const char* secondMoves[6];
+    };
+    const char* const bothCastle = "r3k2r/8/8/3q4/8/Q7/8/R3K2R w KQkq -";
+    const Case cases[] = {
+        {"slot order",
+         START_FEN,
+         {"e2e4", "e7e5", "g1f3", "b8c6"},
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -",
+         {}},
+        {"castling rights", bothCastle, {}, "r3k2r/8/8/3q4/8/Q7/8/R3K2R w KQ -", {}},
+        {"castled",
+         bothCastle,
+         {"e1g1", "d5d6", "a3b3", "d6d5", "b3a3", "d5d6"},
+         bothCastle,
+         {"e1f2", "d5d6", "h1f1", "d6d5", "f2g1", "d5d6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Move made[6];
+        int count = 0;
+        buildPieceSquareTables();
+        ASSERT_TRUE(playFrom(c.firstFen, c.firstMoves, made, &count));
+        const HashKey key = position.key;
+        const int first = evaluate(-FULL, FULL);
+        while (count > 0) unmakeMove(made[--count]);
+        // The piece-square tables stay as built, so what the table holds stays valid.
+        ASSERT_TRUE(playFrom(c.secondFen, c.secondMoves, made, &count));
+        ASSERT_EQ(position.key, key);
+        evalCache = EvalCache{};
+        const int stored = evaluate(-FULL, FULL);
+        clearEvaluationTable();
+        evalCache = EvalCache{};
+        const int fresh = evaluate(-FULL, FULL);
+        while (count > 0) unmakeMove(made[--count]);
+        EXPECT_NE(fresh, first);  // else the case shows nothing
+        EXPECT_EQ(stored, fresh);
+    }
+}
+
+// Calls visit at every node of the legal-move tree of the given depth below the current position.
+template <typename Visit>
+void visitTree(int depth, Visit& visit) {
+    visit();
+    if (depth == 0 || !generateLegalMoves()) return;
+    for (int i = moveStart[searchPly]; i < moveStart[searchPly + 1]; i++) {
+        const Move m = moveList[i];
+        makeMove(m);
+        visitTree(depth - 1, visit);
+        unmakeMove(m);
+    }
+}
+
+// The table against no table over whole trees: the first walk evaluates every node afresh (the table
+// cleared before each), the second walks the same nodes with the table kept, where transpositions and
+// the repeated evaluation of each node read stored scores.
+void expectStoredScoresInTrees(int depth) {
+    for (int i = 0; i < benchPositionCount; i++) {
+        SCOPED_TRACE(benchPositions[i]);
+        ASSERT_EQ(setupFromFen(benchPositions[i]), 1);
+        buildPieceSquareTables();
+        std::vector<int> fresh;
+        auto evaluateAfresh = [&fresh] {
+            clearEvaluationTable();
+            evalCache = EvalCache{};
+            fresh.push_back(evaluate(-FULL, FULL));
+        };
+        visitTree(depth, evaluateAfresh);
+        size_t node = 0;
+        int differences = 0;
+        auto evaluateWithTable = [&] {
+            for (int repeat = 0; repeat < 2; repeat++) {
+                evalCache = EvalCache{};
+                if (evaluate(-FULL, FULL) != fresh[node]) differences++;
+            }
+            node++;
+        };
+        visitTree(depth, evaluateWithTable);
+        EXPECT_EQ(differences, 0);
+        EXPECT_EQ(searchPly, 0);
+    }
+}
+
+TEST_F(Evaluate, TableGivesTheFreshScoresOverWholeTrees) { expectStoredScoresInTrees(2); }
+
+TEST_F(Evaluate, SlowTableGivesTheFreshScoresOverDeeperTrees) { expectStoredScoresInTrees(3); }
+
 TEST_F(Evaluate, InsufficientMaterialIsADrawWhoeverMoves) {
     const char* const fens[] = {
         "4k3/8/8/8/8/8/8/4K3 w - -",   "4k3/8/8/8/8/8/8/4K3 b - -",   "4k3/8/8/8/8/8/8/4KN2 w - -",
@@ -154,6 +264,7 @@ TEST_F(Evaluate, CacheAnswersWindowsInsideTheStoredOne) {
     EXPECT_EQ(attackedSquares[WHITE], MARK);  // no rebuild
     EXPECT_EQ(evalCache.alpha, -500);
     EXPECT_EQ(evalCache.beta, 500);
+    clearEvaluationTable();  // else the table of positional scores answers without a rebuild
     EXPECT_EQ(evaluate(-FULL, FULL), -1);
     EXPECT_EQ(attackedSquares[WHITE] & MARK, 0u);  // rebuilt: White reaches none of these squares
     EXPECT_EQ(evalCache.alpha, -FULL);

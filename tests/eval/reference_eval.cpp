@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "eval/phase.h"
 #include "eval/pst.h"
 #include "position/attacks.h"
 #include "position/position.h"

@@ -49,6 +49,45 @@ TEST(Sliders, RaysStopAtTheFirstOccupiedSquare) {
     }
 }
 
+// The squares of the rays from sq that can block something behind them: each ray without its last square.
+Bitboard blockingSquares(int sq, const int (*directions)[2]) {
+    Bitboard squares = 0;
+    for (int d = 0; d < 4; ++d) {
+        for (int row = sq / 8 + directions[d][0], file = sq % 8 + directions[d][1];;
+             row += directions[d][0], file += directions[d][1]) {
+            const int nextRow = row + directions[d][0];
+            const int nextFile = file + directions[d][1];
+            if (nextRow < 0 || nextRow > 7 || nextFile < 0 || nextFile > 7) break;
+            squares |= Bitboard{1} << (row * 8 + file);
+        }
+    }
+    return squares;
+}
+
+// Every subset of every square's blocking squares, which are all the boards the lookups tell apart, with
+// the rest of the board empty and with it full.
+TEST(Sliders, EveryBlockerSubsetGivesTheWalkedSet) {
+    for (int sq = 0; sq < 64; ++sq) {
+        SCOPED_TRACE("square " + std::to_string(sq));
+        const Bitboard rest[2] = {0, ~(Bitboard{1} << sq)};
+        const Bitboard diagonalMask = blockingSquares(sq, DIAGONALS);
+        const Bitboard straightMask = blockingSquares(sq, STRAIGHTS);
+        Bitboard subset = 0;
+        do {
+            const Bitboard expected = walkedAttacks(sq, subset, DIAGONALS);
+            for (const Bitboard others : rest)
+                ASSERT_EQ(bishopAttacks(sq, subset | (others & ~diagonalMask)), expected) << subset;
+            subset = (subset - diagonalMask) & diagonalMask;
+        } while (subset);
+        do {
+            const Bitboard expected = walkedAttacks(sq, subset, STRAIGHTS);
+            for (const Bitboard others : rest)
+                ASSERT_EQ(rookAttacks(sq, subset | (others & ~straightMask)), expected) << subset;
+            subset = (subset - straightMask) & straightMask;
+        } while (subset);
+    }
+}
+
 // Between and line of two squares, walked from the first square in the direction of the second: the squares
 // passed before reaching it, and the whole line to both edges; both empty when the squares share no line.
 TEST(Sliders, BetweenAndLineOfTwoSquares) {

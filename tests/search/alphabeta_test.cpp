@@ -186,7 +186,7 @@ TEST_F(AlphaBeta, StoppedSearchReturnsZeroAndStoresNothing) {
     stopSearch = 1;
     Move line[LINE_SIZE] = {};
     EXPECT_EQ(searchPv(-WINDOW, WINDOW, 4, 0, line, nullptr), 0);
-    EXPECT_EQ(transpositionTable[position.side][position.key & (TT_SIZE - 1)].depth, 0);
+    EXPECT_EQ(storedDepth(transpositionTable[position.side][position.key & (TT_SIZE - 1)]), 0);
 }
 
 TEST_F(AlphaBeta, CopyPvPutsTheMoveBeforeTheChildLine) {

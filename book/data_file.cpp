@@ -1,13 +1,15 @@
-#include "driver/data_file.h"
+#include "book/data_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
-#include "driver/engine.h"
+// The directory part of a data file's name: the names the engine builds are shorter than 1024 bytes.
+constexpr size_t DIRECTORY_NAME_SIZE = 1024 + 16;
 
 // Opens without blocking, keeps the descriptor only for a regular file and then makes it blocking again,
 // so that the stream reads and writes as usual.
@@ -53,7 +55,7 @@ std::FILE* createDataFile(const char* path) {
 }
 
 int syncDirectoryOf(const char* path) {
-    char dir[FILE_NAME_SIZE + 16];
+    char dir[DIRECTORY_NAME_SIZE];
     const char* slash = std::strrchr(path, '/');
     size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
     if (length >= sizeof dir) return 0;

@@ -1,4 +1,4 @@
-#include "driver/data_file.h"
+#include "book/data_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
