@@ -33,6 +33,9 @@
 #    should it hang all the same, a watchdog ends it after the longest time the game can take.
 #  - -xponder keeps both engines from pondering (they share the machine) unless -ponder is given;
 #    -autoCallFlag makes xboard end a game on time.
+# The whole script is one block, read to its end before it runs: the file may change while a long match
+# plays (a pull, an edit) without the running copy reading half of the new text.
+{
 set -euo pipefail
 
 usage() {
@@ -538,3 +541,4 @@ done
 echo "(games finished; faults: tavrik/opponent; Elo and LOS are tavrik's)"
 [ -z "$unfinishedText" ] || echo "$unfinishedText"
 exit "$status"
+}
