@@ -43,6 +43,7 @@ int32_t depthLimit = MAX_ITERATION_DEPTH;
 // An abstract socket name: the kernel drops it when the process ends, however it ends, and no file in a
 // shared directory can be left behind or faked.
 constexpr char INSTANCE_NAME[] = "tavrik-dummy";
+constexpr int FIRST_LINE_GRACE_MILLIS = 200;  // what a front end sends at its start has arrived by then
 constexpr char SECOND_INSTANCE_LOG[] = "error write learn---> 2 prog. run \n";
 
 struct BannerLine {
@@ -201,6 +202,25 @@ void runExitSteps() {
     if (std::strcmp(position.setupText, START_FEN) == 0) writeGamesFile();
 }
 
+// 1 when the front end opens with "protover 2" (or later) or "uci", after an "xboard" perhaps: its features
+// then come with the answer, and a "done=1" at start-up would end its negotiation before they arrive.
+// Front ends send their first lines at once; what arrives within the grace period is looked at, and left
+// in the queue for the command loop.
+static int opensWithNewerProtocol() {
+    if (!waitForInput(FIRST_LINE_GRACE_MILLIS)) return 0;
+    char line[INPUT_LINE_SIZE];
+    while (takeWaitingLine(line)) {
+        deferInputLine(line);
+        const char* cursor = line;
+        char token[INPUT_LINE_SIZE];
+        if (!nextToken(&cursor, token, " \n") || std::strcmp(token, "xboard") == 0) continue;
+        if (std::strcmp(line, "uci") == 0) return 1;
+        return std::strcmp(token, "protover") == 0 && nextToken(&cursor, token, " \n") &&
+               parseDecimal(token) >= 2;
+    }
+    return 0;
+}
+
 void runCommandLoop() {
     // The first line decides the protocol: UCI GUIs open with "uci", xboard front ends with anything else.
     char line[INPUT_LINE_SIZE];
@@ -223,8 +243,10 @@ int runEngine(int argc, char** argv) {
     printBanner();
     buildFileNames(invocationPath);
     loadKnowledge();
-    std::printf("feature setboard=1\n");
-    std::printf("feature done=1\n");
+    if (!opensWithNewerProtocol()) {
+        std::printf("feature setboard=1\n");
+        std::printf("feature done=1\n");
+    }
 
     runCommandLoop();
     runExitSteps();

@@ -31,6 +31,12 @@ void resetInput() {
 
 int inputQueued() { return queueCount > 0; }
 
+int waitForInput(int millis) {
+    if (streamEnd > streamStart || queueCount > 0) return 1;
+    pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    return poll(&ready, 1, millis) > 0;
+}
+
 int inputEnded() { return streamEnded; }
 
 // Reads one block from standard input into the buffer; with wait 0 only when bytes are ready. 1 when

@@ -23,6 +23,8 @@ int inputQueueFull();
 int takeWaitingLine(char* line);
 // Puts a line taken by takeWaitingLine at the end of the queue, for readInputLine.
 void deferInputLine(const char* line);
+// Waits up to millis for standard input to have something to read; 1 when it has (or has ended).
+int waitForInput(int millis);
 // 1 when the queue holds a line for readInputLine.
 int inputQueued();
 // 1 once standard input has ended (lines may still be queued).

@@ -66,7 +66,7 @@ void resetXboard() {
     protocolVersion = 0;
     ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
     secondsPerMove[0] = '\0';
-    thinkingShowsNodes = 0;
+    thinkingProtocol2Form = 0;
     thinkingOutput = 1;
     depthLimit = MAX_ITERATION_DEPTH;
     resetClocks();
@@ -278,7 +278,7 @@ int handleCommandLine(char* line) {
         protocolVersion = number != nullptr ? parseDecimal(number) : 0;
         if (protocol2()) {
             std::printf(FEATURES_2, ENGINE_NAME, TAVRIK_VERSION);
-            thinkingShowsNodes = 1;  // protocol-2 front ends read the fourth column as the node count
+            thinkingProtocol2Form = 1;  // protocol-2 front ends read the fourth column as the node count
         } else {
             std::printf(FEATURES_1);
         }
@@ -413,6 +413,8 @@ static void ponderAfter(const SearchResult& played) {
         if (expected == 0 || !parseMove(moveToText(expected, text), &legal) || legal != expected) return;
         if (!pushGameMove(expected)) return;
         std::strcpy(expectedReply, text);
+        // The ponder search's lines leave the expected reply out; front ends take it from this line.
+        if (thinkingOutput) std::printf("Hint: %s\n", text);
         ponderClock[0] = '\0';
         pondering = 1;
         ponderHit = 0;

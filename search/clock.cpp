@@ -23,7 +23,7 @@ int32_t prevIterScore = -1000000;
 int32_t fineClock = 0;
 uint64_t nodeLimit = 0;
 int32_t thinkingOutput = 1;
-int32_t thinkingShowsNodes = 0;
+int32_t thinkingProtocol2Form = 0;
 SearchHook searchHook = nullptr;
 ThinkingPrinter thinkingPrinter = printThinking;
 
@@ -36,6 +36,8 @@ constexpr int NO_SCORE = -1000000;
 constexpr int STEADY_DEPTH = 6;  // the score of shallower iterations still moves too much to trust
 constexpr int STEADY_SCORE_FALL = 30;
 constexpr int THINKING_MOVES = 14;
+constexpr int MATE_BOUND = 999900;     // beyond it a score is a mate
+constexpr int PROTOCOL_MATE = 100000;  // protocol-2 front ends read 100000 + N as a mate in N
 constexpr int32_t BUDGET_LIMIT = 0x7fffffff;
 
 int64_t systemClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -118,11 +120,14 @@ void printThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const 
     int64_t seconds = elapsed / 100;
     uint32_t rate = seconds > 0 ? static_cast<uint32_t>(nodes / static_cast<uint64_t>(seconds)) : 0;
     char rateText[24];
-    if (thinkingShowsNodes) {
+    if (thinkingProtocol2Form) {
         std::snprintf(rateText, sizeof rateText, "%llu", static_cast<unsigned long long>(nodes));
     } else {
         std::snprintf(rateText, sizeof rateText, "%u", rate);
     }
+    // A side mated at ply p scores p - 999999: the mover mates in (1000000 - score) / 2 moves.
+    if (thinkingProtocol2Form && score > MATE_BOUND) score = PROTOCOL_MATE + (1000000 - score) / 2;
+    if (thinkingProtocol2Form && score < -MATE_BOUND) score = -PROTOCOL_MATE - (999999 + score) / 2;
     // The head takes at most 57 characters (three ints, a 20-digit count, four blanks), each move 6 more.
     char text[170];
     int length = std::snprintf(text, sizeof text, "%2d %4d %4d %10s ", depth, score,

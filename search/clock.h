@@ -40,8 +40,9 @@ extern int32_t fineClock;
 extern uint64_t nodeLimit;
 // 1 (the default) prints the thinking lines; the bench clears it, which changes nothing in the search.
 extern int32_t thinkingOutput;
-// 1 shows the node count in the fourth column of the thinking line instead of nodes per second.
-extern int32_t thinkingShowsNodes;
+// 1 writes the thinking line as protocol-2 front ends read it: the node count in the fourth column instead
+// of nodes per second, and a mate in N moves as the score 100000 + N (-100000 - N when mated).
+extern int32_t thinkingProtocol2Form;
 
 // Called at every clock reading before the clock is read, so that a driver can look at waiting input
 // and stop the search (stopSearchNow); null when nothing is to be polled.

@@ -43,18 +43,36 @@ TEST(EngineProtocol, StartsWithBannerAndEndsStartUpWithFeatures) {
 }
 
 // Protocol 2 and later get every feature the engine has; an older or unnumbered protover the first line.
+// A front end that opens with "protover 2" gets no feature lines at start-up: their done=1 would end its
+// negotiation before the real features arrive.
 TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
-    EngineDir dir;
-    EngineRun run = dir.run("protover 2\nprotover\nprotover 1\nquit\n");
-    EXPECT_EQ(
-        afterStartUp(run.out),
-        std::string("feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 "
-                    "reuse=0 analyze=1 myname=\"tavrik ") +
-            TAVRIK_VERSION +
-            "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 "
-            "exclude=0 highlight=0 done=1\n"
-            "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n");
-    EXPECT_EQ(run.err, "");
+    const std::string features2 =
+        std::string(
+            "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 "
+            "reuse=0 analyze=1 myname=\"tavrik ") +
+        TAVRIK_VERSION +
+        "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 exclude=0 "
+        "highlight=0 done=1\n";
+    const struct {
+        const char* input;
+        bool startFeatures;
+        std::string answers;
+    } cases[] = {
+        {"xboard\nprotover 2\nprotover\nprotover 1\nquit\n", false,
+         features2 + "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n"},
+        {"protover 3\nquit\n", false, features2},
+        {"protover 1\nprotover 2\nquit\n", true, "feature time=1 colors=1 done=1\n" + features2},
+        {"new\nprotover 2\nquit\n", true, features2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EngineDir dir;
+        EngineRun run = dir.run(c.input);
+        std::string banner = run.out.substr(0, run.out.find(c.answers.substr(0, 12)));
+        EXPECT_EQ(banner.find(FEATURES) != std::string::npos, c.startFeatures) << run.out;
+        EXPECT_TRUE(run.out.ends_with(c.answers)) << run.out;
+        EXPECT_EQ(run.err, std::string(c.input).starts_with("xboard") ? "#error: xboard\n" : "");
+    }
 }
 
 // Only blanks and newlines separate tokens: a carriage return stays part of the command.

@@ -23,11 +23,13 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               "option name Ponder type check default false\n"
                               "uciok\n";
 
-// What the engine printed after its answer to "uci".
+// What the engine printed after its answer to "uci". A GUI that opens with "uci" gets no xboard feature
+// lines at start-up.
 std::string afterHandshake(const std::string& out) {
-    size_t at = out.find(START_FEATURES + HANDSHAKE);
-    return at == std::string::npos ? "(no handshake)\n" + out
-                                   : out.substr(at + START_FEATURES.size() + HANDSHAKE.size());
+    size_t at = out.find(HANDSHAKE);
+    if (at == std::string::npos || out.find(START_FEATURES) != std::string::npos)
+        return "(no UCI start)\n" + out;
+    return out.substr(at + HANDSHAKE.size());
 }
 
 // A search line of any depth and score, then the move.

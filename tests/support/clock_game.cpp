@@ -165,32 +165,20 @@ int countDoneFeatures(const std::string& line) {
     return count;
 }
 
-// How many "done=1" the engine prints without "protover": the answer to "protover" is the one after them.
-int countStartUpDone() {
-    EngineDir dir;
-    EngineRun run = dir.run("xboard\nquit\n");
-    int count = 0;
-    size_t start = 0;
-    for (size_t end = run.out.find('\n'); end != std::string::npos; end = run.out.find('\n', start)) {
-        count += countDoneFeatures(run.out.substr(start, end - start));
-        start = end + 1;
-    }
-    return count;
-}
-
 int hasFeature(const Player& player, const char* name) {
     auto found = player.features.find(name);
     return found != player.features.end() && found->second == "1";
 }
 
-// Sends "xboard" and "protover 2", reads the feature lines up to the answer's "done=1" and accepts every
-// feature, as xboard does. Empty, or what went wrong.
-std::string greetXboard(Player& player, Transcript& transcript, int startUpDone) {
+// Sends "xboard" and "protover 2", reads the feature lines up to the first "done=1" and accepts every
+// feature, as xboard does (an engine that is asked for protocol 2 at once prints no start-up features).
+// Empty, or what went wrong.
+std::string greetXboard(Player& player, Transcript& transcript) {
     send(player, transcript, "xboard\nprotover 2\n");
     SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::microseconds(HANDSHAKE_MICROS);
     std::string accepted;
     std::string line;
-    for (int done = 0; done <= startUpDone;) {
+    for (int done = 0; done == 0;) {
         if (!readLine(player, transcript, deadline, &line)) return "no feature done=1 after protover 2";
         if (!line.starts_with("feature ")) continue;
         for (const auto& feature : featuresOf(line)) {
@@ -395,21 +383,20 @@ ClockGameReport playClockGame(const ClockGameSetup& setup) {
         return report;
     }
     ClockControl odds = oddsControl(control);
-    int startUpDone = countStartUpDone();
     Transcript transcript{SteadyClock::now(), {}};
     Player engine{"E>", "E<", {}, nullptr, "", 0, {}, 0};
     Player opponent{"O>", "O<", {}, nullptr, "", 0, {}, 0};
     engine.process = engine.dir.start();
     opponent.process = opponent.dir.start();
 
-    std::string fault = setup.protocol == ClockProtocol::UCI ? greetUci(engine, transcript)
-                                                             : greetXboard(engine, transcript, startUpDone);
+    std::string fault =
+        setup.protocol == ClockProtocol::UCI ? greetUci(engine, transcript) : greetXboard(engine, transcript);
     if (fault.empty() && setup.protocol == ClockProtocol::XBOARD) {
         send(engine, transcript, std::string("new\nlevel ") + setup.level + "\npost\neasy\n");
         fault = synchronize(engine, transcript);
     }
     if (fault.empty()) {
-        fault = greetXboard(opponent, transcript, startUpDone);
+        fault = greetXboard(opponent, transcript);
         if (!fault.empty()) fault = "opponent: " + fault;
     }
     if (fault.empty()) {
