@@ -69,9 +69,9 @@ const Transcript TRANSCRIPTS[] = {
      "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\nnopost\nanalyze\n.\n"
      "usermove a2a3\nundo\nnew\nsetboard 8/8/8/4k3/8/8/4P3/4K3 w - -\nanalyze\nexit\nping 7\n",
      "stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ [a-h][1-8][a-h][1-8]\npong 7\n", ""},
-    {"analysis shows thinking lines with the node count",
+    {"analysis shows thinking lines with the node count, and a mate as 100000 + moves",
      "setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\npost\nanalyze\nexit\nping 8\n",
-     "( ?[0-9]+ +[-0-9]+ +[0-9]+ +[0-9]+ [a-h1-8 ]+\n)+pong 8\n", ""},
+     "( ?[0-9]+ +[-0-9]+ +[0-9]+ +[0-9]+ [a-h1-8 ]+\n)* ?[0-9]+ 100001 +[0-9]+ +[0-9]+ e1e8 \npong 8\n", ""},
 };
 
 TEST(XboardProtocol, TranscriptsOfProtocolTwoCommands) {
@@ -163,6 +163,11 @@ std::string expectedReply(const std::string& out) {
     return match[1];
 }
 
+std::string firstMove(const std::string& out) {
+    size_t at = out.find("\nmove ");
+    return at == std::string::npos ? "" : out.substr(at + 6, out.find('\n', at + 1) - at - 6);
+}
+
 // With "hard" the engine thinks on the reply it expects: the expected reply carries that search on as the
 // search of its next move, another reply starts a new search.
 TEST(XboardProtocol, PonderingHitCarriesOnAndMissSearchesAgain) {
@@ -187,6 +192,8 @@ TEST(XboardProtocol, PonderingHitCarriesOnAndMissSearchesAgain) {
         engine->send("quit\n");
         EngineRun run = engine->wait();
         EXPECT_EQ(searchesBetweenMoves(run.out), hit ? 1 : 2) << run.out;
+        EXPECT_NE(run.out.find("\nmove " + firstMove(run.out) + "\nHint: " + reply + "\n"), std::string::npos)
+            << run.out;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
     }
