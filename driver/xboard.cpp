@@ -229,6 +229,16 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     return 1;
 }
 
+// "time": under a protocol-2 "st" the clock is sent for information only, and the seconds per move stay.
+static void applyClock(const char* number) {
+    if (protocol2() && secondsPerMove[0] != '\0') {
+        int32_t centiseconds = number != nullptr ? parseDecimal(number) : 0;
+        engineClockMillis = centiseconds < 0 ? 0 : static_cast<int64_t>(centiseconds) * 10;
+    } else {
+        applyRemainingTime(number);
+    }
+}
+
 // A set-up brings back the default clock; a protocol-2 "st" outlives it.
 static void keepSecondsPerMove() {
     if (protocol2() && secondsPerMove[0] != '\0') applySecondsPerMove(secondsPerMove, 1);
@@ -253,7 +263,7 @@ int handleCommandLine(char* line) {
         if (protocol2())
             std::snprintf(secondsPerMove, sizeof secondsPerMove, "%s", number != nullptr ? number : "");
     } else if (std::strcmp(command, "time") == 0) {
-        applyRemainingTime(number);
+        applyClock(number);
     } else if (std::strcmp(command, "score") == 0) {
         buildPieceSquareTables();
         std::printf("# %d\n", evaluate(-ROOT_WINDOW, ROOT_WINDOW));
@@ -354,7 +364,7 @@ static void startOwnSearchAfterHit() {
         char* cursor = ponderClock + 4;  // past "time"
         char argument[INPUT_LINE_SIZE];
         const char* rest = cursor;
-        applyRemainingTime(nextToken(&rest, argument) ? argument : nullptr);
+        applyClock(nextToken(&rest, argument) ? argument : nullptr);
     }
     prepareMoveLimits(protocol2());
 }

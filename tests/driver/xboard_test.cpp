@@ -108,7 +108,7 @@ TEST(XboardProtocol, MoveNowAndTheHardLimitOfSt) {
         double seconds;
     } cases[] = {
         {"move now", std::string(middlegame) + "st 60\n", "?\n", 2.0},
-        {"st 1", std::string(middlegame) + "st 1\n", "", 1.1},
+        {"st 1", std::string(middlegame) + "st 1\ntime 100000\notim 100000\n", "", 1.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
