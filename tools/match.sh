@@ -424,7 +424,11 @@ readGame() {
         # The side that lost is the one that made the illegal move or lost on time; an engine error names
         # the engine by its place (tavrik is always the first).
         loser = outcome == "loss" ? "tavrik" : outcome == "win" ? "opponent" : ""
-        if (reason ~ /invalid move|[Ii]llegal move/ && loser != "") illegal[loser]++
+        # polyglot resigns for a UCI engine that sends an illegal move and names its colour ("polyglot:
+        # resign (illegal engine move by black: a8b8)"); the game may still be drawn ("... but bare king").
+        if (match(reason, /illegal engine move by (white|black)/)) {
+            illegal[substr(reason, RSTART + 23, 5) == colour ? "tavrik" : "opponent"]++
+        } else if (reason ~ /invalid move|[Ii]llegal move/ && loser != "") illegal[loser]++
         # "Black wins on time": the flag of White fell. That counts also when the winner has too little left
         # to mate and the game is drawn ("... on time but bare king").
         if (match(reason, /(White|Black) wins on time/)) {
