@@ -11,16 +11,19 @@
 // slot order, and its counters and truncations follow it), the castling rights and whether each colour
 // has castled, and on nothing else: not on the side to move, nor on the window. A position reached again
 // (in the next iteration, by a transposition, after a null move) finds them here. The entry is checked
-// against all of that, so a stored score is the one a fresh pass would give, bit for bit.
+// against all of that, so a stored score is the one a fresh pass would give, bit for bit. An entry fills
+// one cache line: the types as three bit planes, and the scores in 16 bits (a pair that does not fit is
+// not stored, and is evaluated afresh every time).
 constexpr int EVAL_TABLE_BITS = 13;
 constexpr int EVAL_TABLE_SIZE = 1 << EVAL_TABLE_BITS;
-struct EvalTableEntry {
+constexpr int EVAL_STAMP_SHIFT = 6;  // below it the castling rights and the castled flags
+struct alignas(64) EvalTableEntry {
     int8_t slotSquare[32];  // -1 for a captured piece, as in the position
-    Bitboard pieces[5];     // pawns to queens; the remaining slot squares hold the kings
-    int32_t castlingState;  // castling rights and the castled flags, as castlingStateOf packs them
-    int32_t generation;     // entries of an earlier generation are empty
-    int32_t positional[2];  // evaluateColor of White and Black
+    Bitboard typeBits[3];   // plane b: the squares whose piece type has bit b (the type of each slot)
+    int32_t stamp;          // the table's generation above EVAL_STAMP_SHIFT, castlingStateOf below
+    int16_t positional[2];  // evaluateColor of White and Black
 };
+static_assert(sizeof(EvalTableEntry) == 64, "an entry is one cache line");
 extern EvalTableEntry evalTable[EVAL_TABLE_SIZE];  // evaluate.cpp owns it
 
 struct EvalCache {
