@@ -10,7 +10,7 @@
 // The positional scores of both colours depend on the pieces, the order of their slots (the pass runs in
 // slot order, and its counters and truncations follow it), the castling rights and whether each colour
 // has castled, and on nothing else: not on the side to move, nor on the window. A position reached again
-// (in the next iteration, by a transposition, after a null move) finds them here. The entry is checked
+// (in the next iteration, by a transposition) finds them here. The entry is checked
 // against all of that, so a stored score is the one a fresh pass would give, bit for bit. An entry fills
 // one cache line: the types as three bit planes, and the scores in 16 bits (a pair that does not fit is
 // not stored, and is evaluated afresh every time).
@@ -41,9 +41,5 @@ int evaluate(int alpha, int beta);
 // scores read the king's table.
 void clearEvaluationTable();
 // Starts loading the table entry of the current position for an evaluate that follows soon, since the
-// table is larger than the nearest caches; an entry may straddle two cache lines, so both ends are asked for.
-inline void prefetchEvaluation() {
-    const EvalTableEntry* e = &evalTable[position.key & (EVAL_TABLE_SIZE - 1)];
-    __builtin_prefetch(e);
-    __builtin_prefetch(reinterpret_cast<const char*>(e + 1) - 1);
-}
+// table is larger than the nearest caches.
+inline void prefetchEvaluation() { __builtin_prefetch(&evalTable[position.key & (EVAL_TABLE_SIZE - 1)]); }
