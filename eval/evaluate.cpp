@@ -222,13 +222,14 @@ static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
 
 EvalTableEntry evalTable[EVAL_TABLE_SIZE];
 static int32_t evalTableGeneration = 1;  // 0 is the generation of the zeroed table: never current
+constexpr int32_t EVAL_GENERATION_LIMIT = INT32_MAX >> EVAL_STAMP_SHIFT;
 
 void clearEvaluationTable() {
-    if (evalTableGeneration < INT32_MAX) {
+    if (evalTableGeneration < EVAL_GENERATION_LIMIT) {
         evalTableGeneration++;
         return;
     }
-    // After two billion clears the numbers would come round again: start from a zeroed table.
+    // After 33 million clears the numbers would come round again: start from a zeroed table.
     for (EvalTableEntry& e : evalTable) e = EvalTableEntry{};
     evalTableGeneration = 1;
 }
@@ -239,17 +240,20 @@ static int32_t castlingStateOf() {
 }
 
 // The entry's fields as the current position would fill them; the slot squares are all below 64, so
-// they fit a byte.
+// they fit a byte. The slot squares say where each slot's piece stands, the planes which type it has.
 static void describePosition(EvalTableEntry& e) {
-    for (int slot = 0; slot < 32; slot++) e.slotSquare[slot] = static_cast<int8_t>(position.slotSquare[slot]);
-    for (int type = PAWN; type <= QUEEN; type++) e.pieces[type - PAWN] = position.pieces[type];
-    e.castlingState = castlingStateOf();
+    const Position& p = position;
+    for (int slot = 0; slot < 32; slot++) e.slotSquare[slot] = static_cast<int8_t>(p.slotSquare[slot]);
+    e.typeBits[0] = p.pieces[PAWN] | p.pieces[BISHOP] | p.pieces[QUEEN];
+    e.typeBits[1] = p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[KING];
+    e.typeBits[2] = p.pieces[ROOK] | p.pieces[QUEEN] | p.pieces[KING];
+    e.stamp = evalTableGeneration << EVAL_STAMP_SHIFT | castlingStateOf();
 }
 
 // The fields are compared word by word with the differences or'd together and tested once, which needs no
 // call of the library's memcmp (32-bit builds make one).
 static bool describesPosition(const EvalTableEntry& e, const EvalTableEntry& now) {
-    if (e.generation != evalTableGeneration || e.castlingState != now.castlingState) return false;
+    if (e.stamp != now.stamp) return false;
     uint32_t slotDifference = 0;
     for (size_t i = 0; i < sizeof e.slotSquare; i += sizeof(uint32_t)) {
         uint32_t stored, current;
@@ -258,7 +262,7 @@ static bool describesPosition(const EvalTableEntry& e, const EvalTableEntry& now
         slotDifference |= stored ^ current;
     }
     Bitboard pieceDifference = 0;
-    for (int i = 0; i < 5; i++) pieceDifference |= e.pieces[i] ^ now.pieces[i];
+    for (int i = 0; i < 3; i++) pieceDifference |= e.typeBits[i] ^ now.typeBits[i];
     return (slotDifference | pieceDifference) == 0;
 }
 
@@ -288,20 +292,28 @@ int evaluate(int alpha, int beta) {
     int32_t balance = base[position.side] - base[position.xside];
     if (balance + lazyMargin <= alpha || balance - lazyMargin >= beta) return balance;
 
+    int32_t positional[2];
     EvalTableEntry now;
     describePosition(now);
     EvalTableEntry& entry = evalTable[position.key & (EVAL_TABLE_SIZE - 1)];
-    if (!describesPosition(entry, now)) {
+    if (describesPosition(entry, now)) {
+        positional[WHITE] = entry.positional[WHITE];
+        positional[BLACK] = entry.positional[BLACK];
+    } else {
         buildAttackMaps();
         int32_t knightPawnTerm = computeKnightPawnTerm();
         for (int color = WHITE; color <= BLACK; color++) {
-            now.positional[color] = evaluateColor(color, knightPawnTerm);
+            positional[color] = evaluateColor(color, knightPawnTerm);
         }
-        now.generation = evalTableGeneration;
-        entry = now;
+        if (positional[WHITE] == static_cast<int16_t>(positional[WHITE]) &&
+            positional[BLACK] == static_cast<int16_t>(positional[BLACK])) {
+            now.positional[WHITE] = static_cast<int16_t>(positional[WHITE]);
+            now.positional[BLACK] = static_cast<int16_t>(positional[BLACK]);
+            entry = now;
+        }
     }
     int32_t score[2];
-    for (int color = WHITE; color <= BLACK; color++) score[color] = base[color] + entry.positional[color];
+    for (int color = WHITE; color <= BLACK; color++) score[color] = base[color] + positional[color];
     int32_t result = score[position.side] - score[position.xside];
     evalCache.key = position.key;
     evalCache.side = position.side;

@@ -10,17 +10,20 @@
 // The positional scores of both colours depend on the pieces, the order of their slots (the pass runs in
 // slot order, and its counters and truncations follow it), the castling rights and whether each colour
 // has castled, and on nothing else: not on the side to move, nor on the window. A position reached again
-// (in the next iteration, by a transposition, after a null move) finds them here. The entry is checked
-// against all of that, so a stored score is the one a fresh pass would give, bit for bit.
+// (in the next iteration, by a transposition) finds them here. The entry is checked
+// against all of that, so a stored score is the one a fresh pass would give, bit for bit. An entry fills
+// one cache line: the types as three bit planes, and the scores in 16 bits (a pair that does not fit is
+// not stored, and is evaluated afresh every time).
 constexpr int EVAL_TABLE_BITS = 13;
 constexpr int EVAL_TABLE_SIZE = 1 << EVAL_TABLE_BITS;
-struct EvalTableEntry {
+constexpr int EVAL_STAMP_SHIFT = 6;  // below it the castling rights and the castled flags
+struct alignas(64) EvalTableEntry {
     int8_t slotSquare[32];  // -1 for a captured piece, as in the position
-    Bitboard pieces[5];     // pawns to queens; the remaining slot squares hold the kings
-    int32_t castlingState;  // castling rights and the castled flags, as castlingStateOf packs them
-    int32_t generation;     // entries of an earlier generation are empty
-    int32_t positional[2];  // evaluateColor of White and Black
+    Bitboard typeBits[3];   // plane b: the squares whose piece type has bit b (the type of each slot)
+    int32_t stamp;          // the table's generation above EVAL_STAMP_SHIFT, castlingStateOf below
+    int16_t positional[2];  // evaluateColor of White and Black
 };
+static_assert(sizeof(EvalTableEntry) == 64, "an entry is one cache line");
 extern EvalTableEntry evalTable[EVAL_TABLE_SIZE];  // evaluate.cpp owns it
 
 struct EvalCache {
@@ -38,9 +41,5 @@ int evaluate(int alpha, int beta);
 // scores read the king's table.
 void clearEvaluationTable();
 // Starts loading the table entry of the current position for an evaluate that follows soon, since the
-// table is larger than the nearest caches; an entry may straddle two cache lines, so both ends are asked for.
-inline void prefetchEvaluation() {
-    const EvalTableEntry* e = &evalTable[position.key & (EVAL_TABLE_SIZE - 1)];
-    __builtin_prefetch(e);
-    __builtin_prefetch(reinterpret_cast<const char*>(e + 1) - 1);
-}
+// table is larger than the nearest caches.
+inline void prefetchEvaluation() { __builtin_prefetch(&evalTable[position.key & (EVAL_TABLE_SIZE - 1)]); }

@@ -10,23 +10,29 @@
 #include "position/position.h"
 #include "position/sliders.h"
 
-uint64_t perft(int depth) {
-    assert(depth >= 0 && depth <= PERFT_DEPTH_LIMIT);
-    if (depth == 0) return 1;
+static int countLegalMovesUnchecked();
+
+// The last ply's leaves are its legal moves, counted without listing them; below the root every position
+// is one a legal move led to, so that count needs no test for a king capture.
+static uint64_t perftBelowRoot(int depth) {
+    if (depth == 1) return static_cast<uint64_t>(countLegalMovesUnchecked());
     if (!generateLegalMoves()) return 0;
-    const int ply = searchPly;
-    const int begin = moveStart[ply];
-    const int end = moveStart[ply + 1];
-    // The last ply's leaves are its legal moves: no need to make them.
-    if (depth == 1) return static_cast<uint64_t>(end - begin);
+    const int end = moveStart[searchPly + 1];
     uint64_t leaves = 0;
-    for (int i = begin; i < end; ++i) {
+    for (int i = moveStart[searchPly]; i < end; ++i) {
         const Move m = moveList[i];
         makeMove(m);
-        leaves += perft(depth - 1);
+        leaves += perftBelowRoot(depth - 1);
         unmakeMove(m);
     }
     return leaves;
+}
+
+uint64_t perft(int depth) {
+    assert(depth >= 0 && depth <= PERFT_DEPTH_LIMIT);
+    if (depth == 0) return 1;
+    if (depth == 1) return static_cast<uint64_t>(countLegalMoves());
+    return perftBelowRoot(depth);
 }
 
 constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
@@ -85,8 +91,6 @@ static int enPassantIsLegal(int from, int to, int victim) {
                                (rookAttacks(king, occupied) & (pos.pieces[ROOK] | pos.pieces[QUEEN]));
     return (attackers & enemies) == 0;
 }
-
-static int countLegalMovesUnchecked();
 
 // Below the root every position is one a legal move led to: the last ply needs no test for a king capture.
 static uint64_t perftCounted(int depth, PerftTable& table) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// Two counters of the legal-move tree: the plain one walks every node and is the reference; the fast one
-// counts the last ply from bitboards without listing it and remembers the totals of the subtrees it has
-// counted, so that a position reached again by another move order is not walked twice. The engine's key
-// leaves out the side to move, castling and en passant, so the table's key adds its own values for them.
+// Two counters of the legal-move tree: the plain one walks every node above the last ply, which it counts
+// from bitboards without listing it; the fast one counts the same way and remembers the totals of the
+// subtrees it has counted, so that a position reached again by another move order is not walked twice. The
+// engine's key leaves out the side to move, castling and en passant, so the table's key adds its own values
+// for them.
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 // tavrik-perft "<FEN>" <depth> [--divide] [--plain]: counts the leaves of the legal-move tree, for checking
 // move generation and make/unmake against known totals and for measuring their speed. The total comes from
 // the fast counter with its table of subtrees; --divide counts each root move's subtree with the plain
-// counter, which walks every node, and --plain uses the plain counter for the total as well.
+// counter, which walks every node above the last ply, and --plain uses the plain counter for the total as
+// well.
 
 #include "movegen/perft.h"
 

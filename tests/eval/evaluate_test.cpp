@@ -151,6 +151,37 @@ TEST_F(Evaluate, TableTellsApartPositionsWithTheSameSquares) {
     }
 }
 
+// Pieces of other types on the same squares in the same slots have another key, which a collision of
+// two keys would hide; the key is made equal by hand, as such a collision would. Every pair of types
+// that the table's planes tell apart differs in one of them.
+TEST_F(Evaluate, TableTellsApartPiecesOfAnotherTypeOnTheSameSquares) {
+    const char* const fens[] = {
+        "4k3/8/8/8/8/8/3P4/3QK3 w - -", "4k3/8/8/8/8/8/3P4/3NK3 w - -", "4k3/8/8/8/8/8/3P4/3BK3 w - -",
+        "4k3/8/8/8/8/8/3P4/3RK3 w - -", "4k3/8/8/8/8/8/3B4/3QK3 w - -", "4k3/8/8/8/8/8/3N4/3RK3 w - -",
+        "4k3/8/8/8/8/8/3Q4/3RK3 w - -",
+    };
+    buildPieceSquareTables();
+    for (const char* first : fens) {
+        for (const char* second : fens) {
+            if (first == second) continue;
+            SCOPED_TRACE(std::string(first) + " then " + second);
+            ASSERT_EQ(setupFromFen(first), 1);
+            const HashKey key = position.key;
+            evalCache = EvalCache{};
+            evaluate(-FULL, FULL);
+            ASSERT_EQ(setupFromFen(second), 1);
+            const HashKey secondKey = position.key;
+            position.key = key;
+            evalCache = EvalCache{};
+            const int stored = evaluate(-FULL, FULL);
+            position.key = secondKey;
+            clearEvaluationTable();
+            evalCache = EvalCache{};
+            EXPECT_EQ(stored, evaluate(-FULL, FULL));
+        }
+    }
+}
+
 // Calls visit at every node of the legal-move tree of the given depth below the current position.
 template <typename Visit>
 void visitTree(int depth, Visit& visit) {
