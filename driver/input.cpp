@@ -9,7 +9,7 @@
 
 #include "search/clock.h"
 
-constexpr int STREAM_BUFFER_SIZE = 1 << 16;
+constexpr int STREAM_BUFFER_SIZE = 2 * LONG_LINE_SIZE;  // a whole long line and what follows it
 constexpr int QUEUE_LINES = 256;  // lines held back while a search runs; the pipe holds any more
 
 static char streamBuffer[STREAM_BUFFER_SIZE];
@@ -17,12 +17,18 @@ static int streamStart = 0;  // the unread bytes are streamBuffer[streamStart, s
 static int streamEnd = 0;
 static int streamEnded = 0;
 static int discarding = 0;  // 1 while the rest of a refused long line is skipped
+static int lineSize = INPUT_LINE_SIZE;
 
 static char queuedLines[QUEUE_LINES][INPUT_LINE_SIZE];
 static int queueFirst = 0;
 static int queueCount = 0;
 
+void setInputLineSize(int size) {
+    lineSize = size < INPUT_LINE_SIZE ? INPUT_LINE_SIZE : (size > LONG_LINE_SIZE ? LONG_LINE_SIZE : size);
+}
+
 void resetInput() {
+    lineSize = INPUT_LINE_SIZE;
     streamStart = streamEnd = 0;
     streamEnded = 0;
     discarding = 0;
@@ -66,9 +72,10 @@ static int fillStream(int wait) {
     }
 }
 
-// Cuts the next whole line out of the buffer; a line that ends with the input counts as whole. 0 when
-// none is there yet.
-static int cutLine(char* line) {
+// Cuts the next whole line of at most size - 1 characters out of the buffer; a line that ends with the
+// input counts as whole. A longer line is refused when size is the line size; below it, it stays for a
+// reader with room for it. 0 when no line is cut.
+static int cutLine(char* line, int size) {
     for (;;) {
         char* begin = streamBuffer + streamStart;
         int available = streamEnd - streamStart;
@@ -83,9 +90,10 @@ static int cutLine(char* line) {
             continue;
         }
         int length = newline != nullptr ? static_cast<int>(static_cast<char*>(newline) - begin) : available;
-        if (length >= INPUT_LINE_SIZE) {
+        if (length >= size && size < lineSize) return 0;
+        if (length >= lineSize) {
             // A cut line could run as a command, or a move found inside it be played: the whole line goes.
-            std::fprintf(stderr, "#error: line longer than %d characters\n", INPUT_LINE_SIZE - 1);
+            std::fprintf(stderr, "#error: line longer than %d characters\n", lineSize - 1);
             discarding = 1;
             continue;
         }
@@ -102,8 +110,8 @@ int inputQueueFull() { return queueCount >= QUEUE_LINES; }
 int readStreamLine(char* line) {
     for (;;) {
         if (terminationRequested) return 0;
-        if (cutLine(line)) return 1;
-        if (!fillStream(1) && streamEnded) return terminationRequested ? 0 : cutLine(line);
+        if (cutLine(line, lineSize)) return 1;
+        if (!fillStream(1) && streamEnded) return terminationRequested ? 0 : cutLine(line, lineSize);
     }
 }
 
@@ -119,11 +127,11 @@ int readInputLine(char* line) {
 
 int takeWaitingLine(char* line) {
     if (queueCount >= QUEUE_LINES) return 0;
-    if (cutLine(line)) return 1;
+    if (cutLine(line, INPUT_LINE_SIZE)) return 1;
     while (fillStream(0)) {
-        if (cutLine(line)) return 1;
+        if (cutLine(line, INPUT_LINE_SIZE)) return 1;
     }
-    return streamEnded ? cutLine(line) : 0;
+    return streamEnded ? cutLine(line, INPUT_LINE_SIZE) : 0;
 }
 
 void deferInputLine(const char* line) {
@@ -139,8 +147,9 @@ int nextToken(const char** cursor, char* token, const char* separators) {
     while (*p != '\0' && std::strchr(separators, *p) != nullptr) p++;
     if (*p == '\0') return 0;
     size_t length = std::strcspn(p, separators);
-    std::memcpy(token, p, length);
-    token[length] = '\0';
+    size_t kept = length < INPUT_LINE_SIZE - 1 ? length : INPUT_LINE_SIZE - 1;
+    std::memcpy(token, p, kept);
+    token[kept] = '\0';
     *cursor = p + length;
     return 1;
 }

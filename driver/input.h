@@ -7,19 +7,25 @@
 #include <cstdint>
 
 constexpr int INPUT_LINE_SIZE = 1024;  // a line holds at most 1023 characters and its newline
+// A UCI "position" line lists every move of the game: room for the longest game the record holds.
+constexpr int LONG_LINE_SIZE = 1 << 17;
 constexpr int64_t MAX_COMMAND_NUMBER = INT64_MAX / 1000;  // milliseconds beyond it are no clock any more
 
+// Lines up to size - 1 characters are read from now on (INPUT_LINE_SIZE at start, at most
+// LONG_LINE_SIZE); every line buffer given to the readers below must hold size bytes.
+void setInputLineSize(int size);
 // The next line into line (without its newline), from the queue first, else from standard input,
-// waiting for it. 0 at the end of input, or when termination was requested. A line longer than
-// INPUT_LINE_SIZE - 1 characters is refused whole with one error line on standard error.
+// waiting for it. 0 at the end of input, or when termination was requested. A line longer than the
+// line size allows is refused whole with one error line on standard error.
 int readInputLine(char* line);
 // The next line of standard input, waiting for it, past what the queue holds: for a search that has ended
 // and waits for the one command that may end it, while the lines it queued keep their place.
 int readStreamLine(char* line);
 // 1 when the queue has no room for another line.
 int inputQueueFull();
-// The next line that is already waiting, without blocking; the queue is left for readInputLine. 0 when no
-// whole line is waiting, or when the queue has no room for what the caller might give back.
+// The next line that is already waiting, without blocking, into line (INPUT_LINE_SIZE bytes); the queue is
+// left for readInputLine. 0 when no whole line is waiting, when the queue has no room for what the caller
+// might give back, or when the next line is longer than the queue holds (it waits for readInputLine).
 int takeWaitingLine(char* line);
 // Puts a line taken by takeWaitingLine at the end of the queue, for readInputLine.
 void deferInputLine(const char* line);
@@ -29,8 +35,9 @@ int waitForInput(int millis);
 int inputQueued();
 // 1 once standard input has ended (lines may still be queued).
 int inputEnded();
-// Copies the next token of a line after *cursor into token (which holds INPUT_LINE_SIZE bytes) and moves
-// *cursor past it; the characters of separators part the tokens. 0 when the line has no more.
+// Copies the next token of a line after *cursor into token (which holds INPUT_LINE_SIZE bytes; a longer
+// token is cut there) and moves *cursor past it; the characters of separators part the tokens. 0 when the
+// line has no more.
 int nextToken(const char** cursor, char* token, const char* separators);
 // A whole decimal number with an optional sign, saturated at MAX_COMMAND_NUMBER either way; 0 when the
 // text is anything else.

@@ -46,6 +46,9 @@ static GoRequest ponderRequest;
 static int32_t answersOpponent = 0;
 static int32_t engineMovedLast = 0;
 static int32_t extendedByOne = 0;  // the last "position" added exactly one move to the record
+// Lines of a UCI session: a "position" line lists the whole game.
+static char commandLine[LONG_LINE_SIZE];
+static char waitingLine[LONG_LINE_SIZE];
 
 void resetUci() {
     searching = pondering = stopRequested = quitRequested = infiniteSearch = 0;
@@ -92,12 +95,14 @@ static void setOption(const char* cursor) {
             valueText = cursor;
             break;
         }
-        if (name[0] != '\0') std::strcat(name, " ");
-        std::strcat(name, token);
+        size_t length = std::strlen(name);
+        if (length + std::strlen(token) + 2 > sizeof name) break;  // no option has such a name
+        if (length > 0) name[length++] = ' ';
+        std::strcpy(name + length, token);
     }
     char value[INPUT_LINE_SIZE] = "";
     if (valueText != nullptr) {
-        std::strcpy(value, valueText);
+        std::snprintf(value, sizeof value, "%s", valueText);
         size_t length = std::strlen(value);
         while (length > 0 && isBlank(value[length - 1])) value[--length] = '\0';
     }
@@ -159,8 +164,13 @@ static void setPosition(const char* cursor) {
                 moves = cursor;
                 break;
             }
-            if (fen[0] != '\0') std::strcat(fen, " ");
-            std::strcat(fen, token);
+            size_t length = std::strlen(fen);
+            if (length + std::strlen(token) + 2 > sizeof fen) {
+                sayInfo("position: the FEN is too long; unchanged", "");
+                return;
+            }
+            if (length > 0) fen[length++] = ' ';
+            std::strcpy(fen + length, token);
         }
     } else {
         sayInfo("position needs startpos or fen FEN; unchanged: ", token);
@@ -305,13 +315,12 @@ static void go(const char* cursor) {
     SearchResult result;
     int found = searchGamePosition(&result, !request.infinite);
     // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
-    char line[INPUT_LINE_SIZE];
     while (infiniteSearch && !stopRequested && !quitRequested) {
-        if (!readStreamLine(line)) {
+        if (!readStreamLine(waitingLine)) {
             quitRequested = 1;
             break;
         }
-        handleLineDuringGo(line);
+        handleLineDuringGo(waitingLine);
     }
     searching = 0;
     depthLimit = MAX_ITERATION_DEPTH;
@@ -358,8 +367,8 @@ static void handleLineDuringGo(char* line) {
         abandonSearch();
     } else if (std::strcmp(command, "debug") == 0) {
         // Nothing more to say while searching.
-    } else if (inputQueueFull()) {
-        sayInfo("too many commands during a search; dropped: ", command);
+    } else if (inputQueueFull() || std::strlen(line) >= INPUT_LINE_SIZE) {
+        sayInfo("too many commands during a search, or too long a line; dropped: ", command);
     } else {
         deferInputLine(line);
     }
@@ -430,9 +439,10 @@ void runUci() {
     searchHook = pollUciInput;
     thinkingPrinter = printUciInfo;
     resignationLines = 0;
-    char line[INPUT_LINE_SIZE] = "uci";
-    if (!handleUciLine(line)) return;
-    while (readInputLine(line)) {
-        if (!handleUciLine(line)) return;
+    setInputLineSize(LONG_LINE_SIZE);
+    std::strcpy(commandLine, "uci");
+    if (!handleUciLine(commandLine)) return;
+    while (readInputLine(commandLine)) {
+        if (!handleUciLine(commandLine)) return;
     }
 }

@@ -105,15 +105,29 @@ TEST(UciProtocol, Transcripts) {
     }
 }
 
-// Only a first line "uci" makes a UCI session; a long line is refused whole there too.
+// Only a first line "uci" makes a UCI session.
 TEST(UciProtocol, OnlyTheFirstLineChoosesUci) {
     EngineDir dir;
     EngineRun xboard = dir.run("protover 1\nuci\nquit\n");
     EXPECT_EQ(xboard.out.substr(xboard.out.size() - 31), "feature time=1 colors=1 done=1\n");
     EXPECT_EQ(xboard.err, "#error: uci\n");
-    EngineRun uci = dir.run("uci\n" + std::string(5000, 'x') + "\nisready\nquit\n");
-    EXPECT_EQ(afterHandshake(uci.out), "readyok\n");
-    EXPECT_EQ(uci.err, "#error: line longer than 1023 characters\n");
+}
+
+// A "position" line lists the whole game, so UCI lines may be long: a game of 600 plies is read whole,
+// and only a line beyond any game's length is refused.
+TEST(UciProtocol, LongPositionLinesAreReadWhole) {
+    const char* cycle[] = {" g1f3", " g8f6", " f3g1", " f6g8"};
+    std::string moves;
+    for (int i = 0; i < 600; i++) moves += cycle[i % 4];
+    EngineDir dir;
+    EngineRun run = dir.run("uci\nposition startpos moves" + moves + " e2e4\ngo depth 2\n" +
+                            std::string(200000, 'x') + "\nisready\nquit\n");
+    std::string out = afterHandshake(run.out);
+    // Black to move after e2e4: a black move, not one of the start position.
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex(INFO + "*bestmove [a-h][78][a-h][1-8]( ponder [a-h1-8]+)?\nreadyok\n")))
+        << out;
+    EXPECT_EQ(run.err, "#error: line longer than 131071 characters\n");
 }
 
 // A game of a UCI session goes to the games file like any other, the engine's answers with their scores.
