@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/engine_run.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ std::string afterHandshake(const std::string& out) {
 const std::string INFO =
     "(info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( "
     "[a-h1-8qrbn]+)+\n)";
-
-struct Transcript {
-    const char* name;
-    std::string input;  // after "uci"; "quit" follows
-    std::string out;    // a regular expression for what follows "uciok"
-    std::string err;
-};
 
 const Transcript TRANSCRIPTS[] = {
     {"isready and a new game", "isready\nucinewgame\nisready\n", "readyok\nreadyok\n", ""},
@@ -93,17 +87,7 @@ const Transcript TRANSCRIPTS[] = {
     {"quit during go infinite ends at once", "position startpos moves e2e4\ngo infinite\n", INFO + "*", ""},
 };
 
-TEST(UciProtocol, Transcripts) {
-    for (const Transcript& t : TRANSCRIPTS) {
-        SCOPED_TRACE(t.name);
-        EngineDir dir;
-        EngineRun run = dir.run("uci\n" + t.input + "quit\n");
-        std::string out = afterHandshake(run.out);
-        EXPECT_TRUE(std::regex_match(out, std::regex(t.out))) << out;
-        EXPECT_EQ(run.err, t.err);
-        EXPECT_EQ(run.status, 0);
-    }
-}
+TEST(UciProtocol, Transcripts) { expectTranscripts(TRANSCRIPTS, "uci\n", afterHandshake); }
 
 // Only a first line "uci" makes a UCI session.
 TEST(UciProtocol, OnlyTheFirstLineChoosesUci) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/engine_run.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ std::string afterStartUp(const std::string& out) {
     size_t at = out.find(START_FEATURES);
     return at == std::string::npos ? "(no feature lines)" : out.substr(at + START_FEATURES.size());
 }
-
-struct Transcript {
-    const char* name;
-    std::string input;  // after "protover 2"; "quit" follows
-    std::string out;    // a regular expression for what follows the feature line
-    std::string err;
-};
 
 const Transcript TRANSCRIPTS[] = {
     {"ping answers in order", "ping 1\nping -7\n", "pong 1\npong -7\n", ""},
@@ -75,15 +69,7 @@ const Transcript TRANSCRIPTS[] = {
 };
 
 TEST(XboardProtocol, TranscriptsOfProtocolTwoCommands) {
-    for (const Transcript& t : TRANSCRIPTS) {
-        SCOPED_TRACE(t.name);
-        EngineDir dir;
-        EngineRun run = dir.run("protover 2\n" + t.input + "quit\n");
-        std::string out = afterFeatures(run.out);
-        EXPECT_TRUE(std::regex_match(out, std::regex(t.out))) << out;
-        EXPECT_EQ(run.err, t.err);
-        EXPECT_EQ(run.status, 0);
-    }
+    expectTranscripts(TRANSCRIPTS, "protover 2\n", afterFeatures);
 }
 
 // Without "protover 2" the protocol-2 commands are unknown and the original meanings stay.
