@@ -54,7 +54,8 @@ static int32_t analysisFresh = 0;  // the analysed position has not been searche
 static int32_t pondering = 0;      // the search thinks on the reply the engine expects
 static int32_t ponderHit = 0;      // the opponent played the expected reply
 static char expectedReply[8];
-static char ponderClock[INPUT_LINE_SIZE];  // the "time" received while pondering, applied at a hit
+static int32_t ponderClockSeen = 0;        // a "time" came while pondering; applied at a hit
+static char ponderClock[INPUT_LINE_SIZE];  // its number, empty when it had none
 static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside while pondering
 // The seconds of the last protocol-2 "st": a set-up would bring back the default clock, but in protocol 2
 // the front end sets the time control once per game, before it sets up the position.
@@ -360,12 +361,7 @@ static void handleLineWhileAnalysing(char* line, const char* command) {
 // After a hit the clock of the engine's move applies, counted from the start of the ponder search.
 static void startOwnSearchAfterHit() {
     restoreLimits(limitsBeforePonder);
-    if (ponderClock[0] != '\0') {
-        char* cursor = ponderClock + 4;  // past "time"
-        char argument[INPUT_LINE_SIZE];
-        const char* rest = cursor;
-        applyClock(nextToken(&rest, argument) ? argument : nullptr);
-    }
+    if (ponderClockSeen) applyClock(ponderClock[0] != '\0' ? ponderClock : nullptr);
     prepareMoveLimits(protocol2());
 }
 
@@ -385,7 +381,10 @@ static void handleLineWhilePondering(char* line, const char* command) {
         return;
     }
     if (std::strcmp(command, "time") == 0) {
-        std::strcpy(ponderClock, line);
+        const char* cursor = line;
+        nextToken(&cursor, ponderClock);  // the command word
+        if (!nextToken(&cursor, ponderClock)) ponderClock[0] = '\0';
+        ponderClockSeen = 1;
         return;
     }
     if (!inputQueued() && handleHarmlessLine(line, command)) return;
@@ -425,7 +424,7 @@ static void ponderAfter(const SearchResult& played) {
         std::strcpy(expectedReply, text);
         // The ponder search's lines leave the expected reply out; front ends take it from this line.
         if (thinkingOutput) std::printf("Hint: %s\n", text);
-        ponderClock[0] = '\0';
+        ponderClockSeen = 0;
         pondering = 1;
         ponderHit = 0;
         limitsBeforePonder = saveLimits();
