@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "book/data_file.h"
+#include "book/game_record.h"
 #include "book/store.h"
-#include "driver/game_record.h"
-#include "driver/move_text.h"
+#include "movegen/legal.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "search/clock.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/move_text.h"
+#include "position/move_text.h"
 #include "position/position.h"
 
 StoredPosition* storeBuckets[STORE_BUCKETS];

@@ -6,7 +6,7 @@
 #include "book/data_file.h"
 #include "book/store.h"
 #include "driver/engine.h"
-#include "driver/move_text.h"
+#include "position/move_text.h"
 #include "position/position.h"
 
 void writeGamesFile() {

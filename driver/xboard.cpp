@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/game_record.h"
 #include "driver/engine.h"
-#include "driver/game_record.h"
 #include "driver/input.h"
-#include "driver/move_text.h"
 #include "driver/time_control.h"
 #include "eval/evaluate.h"
 #include "eval/pst.h"
+#include "movegen/legal.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "search/alphabeta.h"

@@ -1,9 +1,12 @@
 #include "movegen/legal.h"
 
+#include <cstring>
+
 #include "movegen/generator_parts.h"
 #include "movegen/moves.h"
 #include "position/attacks.h"
 #include "position/make_move.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/sliders.h"
 
@@ -100,4 +103,58 @@ int generateLegalMoves() {
     }
     moveStart[ply + 1] = kept;
     return 1;
+}
+
+constexpr int SQ_G1 = 62;
+constexpr int SQ_C1 = 58;
+constexpr int SQ_G8 = 6;
+constexpr int SQ_C8 = 2;
+constexpr Move PIECE_FIELD = 0x7000u;
+
+static int promotionType(char letter) {
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    switch (letter) {
+        case 'n':
+            return KNIGHT;
+        case 'b':
+            return BISHOP;
+        case 'r':
+            return ROOK;
+        default:
+            return QUEEN;
+    }
+}
+
+int parseMove(const char* text, Move* move) {
+    size_t length = std::strlen(text);
+    int from = -1;
+    int to = -1;
+    if (length >= 4) {
+        from = squareFromName(text);
+        to = squareFromName(text + 2);
+    }
+    if (from < 0 || to < 0) {
+        bool white = position.side == WHITE;
+        if (std::strcmp(text, "o-o") == 0) {
+            from = white ? SQ_E1 : SQ_E8;
+            to = white ? SQ_G1 : SQ_G8;
+        } else if (std::strcmp(text, "o-o-o") == 0) {
+            from = white ? SQ_E1 : SQ_E8;
+            to = white ? SQ_C1 : SQ_C8;
+        } else {
+            return 0;
+        }
+    }
+    generateLegalMoves();
+    for (int i = moveStart[0]; i < moveStart[1]; i++) {
+        Move m = moveList[i];
+        if (moveFrom(m) != from || moveTo(m) != to) continue;
+        if (m & MOVE_PROMOTION) {
+            int type = length <= 4 ? QUEEN : promotionType(text[4]);
+            m = (m & ~PIECE_FIELD) | (static_cast<Move>(type) << 12);
+        }
+        *move = m;
+        return 1;
+    }
+    return 0;
 }

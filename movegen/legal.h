@@ -22,6 +22,9 @@ int moveIsLegal(Move m, const LegalityFacts& facts);
 // Reduces the full list of ply searchPly to the legal moves, keeping their order; 0 when the side to
 // move could capture the opposing king, else 1 (the list may be empty: mate or stalemate).
 int generateLegalMoves();
+// Finds the legal move of the current position named by a token; 1 and *move set, or 0 with *move
+// unchanged. Expects searchPly 0: it regenerates the list of ply 0.
+int parseMove(const char* text, Move* move);
 
 // The sliders of color that attack sq over occupied. Both lookups are made whatever the lines: a test of
 // which line could have opened would be mispredicted often, and costs more than the lookup it saves.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/move_text.h"
 #include "eval/pst.h"
+#include "position/move_text.h"
 #include "position/piece_placement.h"
 #include "position/position.h"
 #include "position/tables.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "book/store.h"
-#include "driver/move_text.h"
+#include "position/move_text.h"
 #include "position/setup.h"
 #include "search/clock.h"
 #include "search/root.h"

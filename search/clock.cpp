@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "driver/move_text.h"
+#include "position/move_text.h"
 
 int32_t timeBudget = 750;
 int32_t budgetExtension = 0;

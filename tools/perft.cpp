@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/move_text.h"
 #include "movegen/legal.h"
 #include "position/make_move.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "position/tables.h"

@@ -9,6 +9,7 @@
 #include "book/store.h"
 #include "movegen/legal.h"
 #include "position/make_move.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "tests/book/book_support.h"

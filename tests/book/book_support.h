@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "book/game_record.h"
 #include "book/store.h"
-#include "driver/game_record.h"
-#include "driver/move_text.h"
+#include "movegen/legal.h"
 #include "position/position.h"
 #include "position/setup.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "book/game_record.h"
 #include "book/store.h"
-#include "driver/game_record.h"
-#include "driver/move_text.h"
 #include "movegen/legal.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "tests/driver/exit_files.h"

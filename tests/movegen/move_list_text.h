@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/move_text.h"
 #include "movegen/legal.h"
 #include "position/make_move.h"
+#include "position/move_text.h"
 #include "position/position.h"
 
 inline std::string moveText(Move m) {

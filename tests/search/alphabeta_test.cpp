@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "book/game_record.h"
 #include "book/store.h"
-#include "driver/game_record.h"
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "book/game_record.h"
 #include "book/store.h"
-#include "driver/game_record.h"
-#include "driver/move_text.h"
 #include "movegen/legal.h"
 #include "position/attacks.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "tests/support/engine_run.h"

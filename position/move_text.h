@@ -1,5 +1,7 @@
 #pragma once
 
+// The coordinate names of squares and moves, as the protocols, the book and the tools write and read them.
+
 #include "position/types.h"
 
 inline constexpr const char* squareNames[64] = {
@@ -10,8 +12,5 @@ inline constexpr const char* squareNames[64] = {
 
 // The square named by the first two characters of text (case-sensitive), or -1.
 int squareFromName(const char* text);
-// Finds the legal move of the current position named by a token; 1 and *move set, or 0 with *move
-// unchanged. Expects searchPly 0: it regenerates the list of ply 0.
-int parseMove(const char* text, Move* move);
 // Writes the coordinate text of m (at most 5 characters and a NUL) into buffer and returns it.
 char* moveToText(Move m, char* buffer);

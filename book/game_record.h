@@ -1,5 +1,8 @@
 #pragma once
 
+// The moves of the game on the board, each with the stored position it was played in (learning and the
+// games file speak of those). Reading a book line plays its moves through the same record.
+
 #include "position/types.h"
 
 // Records and plays game move m; 1 on success, 0 when the record already holds GAME_PLY_LIMIT moves.

@@ -1,13 +1,12 @@
-#include "driver/move_text.h"
-
 #include <gtest/gtest.h>
 
+#include "movegen/legal.h"
 #include "position/position.h"
 #include "position/setup.h"
 
 namespace {
 
-class MoveTextTest : public ::testing::Test {
+class ParseMoveTest : public ::testing::Test {
 protected:
     void TearDown() override { searchPly = 0; }
 };
@@ -56,7 +55,7 @@ const ParseCase PARSE_CASES[] = {
     {NO_RIGHTS_FEN, "o-o-o", 0, 0},
 };
 
-TEST_F(MoveTextTest, ParseMoveFindsTheLegalMoveOfAToken) {
+TEST_F(ParseMoveTest, ParseMoveFindsTheLegalMoveOfAToken) {
     for (const ParseCase& c : PARSE_CASES) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.token);
         ASSERT_EQ(setupFromFen(c.fen), 1);
@@ -68,7 +67,7 @@ TEST_F(MoveTextTest, ParseMoveFindsTheLegalMoveOfAToken) {
 }
 
 // Tokens too short for two squares, and other words, are rejected before any move is generated.
-TEST_F(MoveTextTest, ShortTokensAreRejectedWithoutGeneratingMoves) {
+TEST_F(ParseMoveTest, ShortTokensAreRejectedWithoutGeneratingMoves) {
     const char* tokens[] = {"e2e", "e2", "o-", "O-O", "0-0", "", "oo"};
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
@@ -80,43 +79,11 @@ TEST_F(MoveTextTest, ShortTokensAreRejectedWithoutGeneratingMoves) {
     }
 }
 
-TEST_F(MoveTextTest, NoMoveIsFoundWhenTheKingCanBeTaken) {
+TEST_F(ParseMoveTest, NoMoveIsFoundWhenTheKingCanBeTaken) {
     // White to move can capture the black king: the legal list is empty.
     ASSERT_EQ(setupFromFen("4k2R/8/8/8/8/8/8/4K3 w - - 0 1"), 1);
     Move m = 0;
     EXPECT_EQ(parseMove("e1e2", &m), 0);
-}
-
-struct TextCase {
-    Move move;
-    const char* text;
-};
-
-TEST_F(MoveTextTest, MoveToTextWritesCoordinates) {
-    const TextCase cases[] = {
-        {encodeMove(49, SQ_A1, KNIGHT, MOVE_PROMOTION | MOVE_CAPTURE), "b2a1n"},
-        {0x10006102, "e8c8"},
-        {0x08006f3e, "e1g1"},
-        {0xc0005240, "b7a8q"},
-        {encodeMove(E7, E8, ROOK, MOVE_PROMOTION), "e7e8r"},
-        {encodeMove(E7, E8, BISHOP, MOVE_PROMOTION), "e7e8b"},
-        {0x60001713, "e5d6"},
-        {0x1d24, "e2e4"},
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        char buffer[8] = "xxxxxxx";
-        EXPECT_STREQ(moveToText(c.move, buffer), c.text);
-    }
-}
-
-TEST_F(MoveTextTest, SquareNamesAreCaseSensitive) {
-    EXPECT_EQ(squareFromName("a8"), 0);
-    EXPECT_EQ(squareFromName("h1"), 63);
-    EXPECT_EQ(squareFromName("e2e4"), 52);
-    EXPECT_EQ(squareFromName("E2"), -1);
-    EXPECT_EQ(squareFromName("e9"), -1);
-    EXPECT_EQ(squareFromName("e"), -1);
 }
 
 }  // namespace

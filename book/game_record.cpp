@@ -1,4 +1,4 @@
-#include "driver/game_record.h"
+#include "book/game_record.h"
 
 #include "book/store.h"
 #include "position/make_move.h"

@@ -1,4 +1,4 @@
-#include "driver/game_record.h"
+#include "book/game_record.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "book/store.h"
-#include "driver/move_text.h"
 #include "eval/evaluate.h"
 #include "eval/pst.h"
 #include "movegen/legal.h"
 #include "position/make_move.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "search/clock.h"

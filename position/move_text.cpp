@@ -1,0 +1,26 @@
+#include "position/move_text.h"
+
+// Indexed by the piece field of a promotion; only knight to queen occur.
+static constexpr const char* promotionLetters[8] = {"", "p", "n", "b", "r", "q", "k", ""};
+
+int squareFromName(const char* text) {
+    for (int sq = 0; sq < 64; sq++) {
+        if (squareNames[sq][0] == text[0] && squareNames[sq][1] == text[1]) return sq;
+    }
+    return -1;
+}
+
+char* moveToText(Move m, char* buffer) {
+    const char* fromName = squareNames[moveFrom(m)];
+    const char* toName = squareNames[moveTo(m)];
+    buffer[0] = fromName[0];
+    buffer[1] = fromName[1];
+    buffer[2] = toName[0];
+    buffer[3] = toName[1];
+    buffer[4] = '\0';
+    if (m & MOVE_PROMOTION) {
+        buffer[4] = promotionLetters[movePiece(m)][0];
+        buffer[5] = '\0';
+    }
+    return buffer;
+}
