@@ -13,7 +13,8 @@
 #   --keep      keep the temporary directory with both builds
 #
 # Ratios are new/old of nodes (leaves) per second; for perft they come from the wall time of the whole
-# process. When /usr/games/stockfish exists, its perft of the same depth is timed too, and the row
+# process. The perft is measured twice: with the subtree table, and plain (--plain: every node walked, for
+# the speed of the generators and make/unmake); a build whose tool has no --plain is timed without it. When /usr/games/stockfish exists, its perft of the same depth is timed too, and the row
 # "stockfish, new" gives its rate in the old column and the new x86-64 build's against it. The machine
 # may be shared: old and new run alternately, and only the medians are printed.
 set -euo pipefail
@@ -132,19 +133,30 @@ timed_leaves() {
 
 stockfish_perft() { printf 'position startpos\ngo perft %s\nquit\n' "$perft_depth" | /usr/games/stockfish; }
 
-# perft LABEL EMULATOR OLD_BIN NEW_BIN: alternating start-position perft runs, and stockfish's if present.
+# plain_flag EMULATOR BIN: prints --plain when the perft tool takes it (older tools count plainly anyway).
+plain_flag() {
+    if $1 "$2" "$START_FEN" 1 --plain >/dev/null 2>&1; then echo --plain; fi
+}
+
+# perft LABEL EMULATOR OLD_BIN NEW_BIN [--plain]: alternating start-position perft runs, and stockfish's
+# if present.
 perft() {
-    local label=$1 emulator=$2 old_bin=$3 new_bin=$4 i leaves seconds old_leaves="" new_leaves=""
+    local label=$1 emulator=$2 old_bin=$3 new_bin=$4 mode=${5:-} i leaves seconds old_leaves="" new_leaves=""
+    local old_flag="" new_flag=""
+    if [ "$mode" = --plain ]; then
+        old_flag=$(plain_flag "$emulator" "$old_bin")
+        new_flag=$(plain_flag "$emulator" "$new_bin")
+    fi
     local with_stockfish=0 sf_leaves=""
     [ "$label" != "${label#x86-64}" ] && [ -x /usr/games/stockfish ] && with_stockfish=1
     : >"$tmp/old.rates"; : >"$tmp/new.rates"; : >"$tmp/ratios"; : >"$tmp/sf.rates"; : >"$tmp/sf.ratios"
     for ((i = 0; i < runs; i++)); do
         local old_rate new_rate sf_rate
-        read -r leaves seconds <<<"$(timed_leaves $emulator "$old_bin" "$START_FEN" "$perft_depth")"
+        read -r leaves seconds <<<"$(timed_leaves $emulator "$old_bin" "$START_FEN" "$perft_depth" $old_flag)"
         [ -z "$old_leaves" ] || [ "$old_leaves" = "$leaves" ] || old_leaves=varies
         old_leaves=${old_leaves:-$leaves}
         old_rate=$(awk -v n="$leaves" -v s="$seconds" 'BEGIN { print n / s }')
-        read -r leaves seconds <<<"$(timed_leaves $emulator "$new_bin" "$START_FEN" "$perft_depth")"
+        read -r leaves seconds <<<"$(timed_leaves $emulator "$new_bin" "$START_FEN" "$perft_depth" $new_flag)"
         [ -z "$new_leaves" ] || [ "$new_leaves" = "$leaves" ] || new_leaves=varies
         new_leaves=${new_leaves:-$leaves}
         new_rate=$(awk -v n="$leaves" -v s="$seconds" 'BEGIN { print n / s }')
@@ -188,6 +200,8 @@ measure() {
     if [ "$do_perft" = 1 ]; then
         perft "$name perft $perft_depth lps" "$emulator" "$tmp/old-$name/tavrik-perft" \
             "$tmp/new-$name/tavrik-perft"
+        perft "$name plain $perft_depth lps" "$emulator" "$tmp/old-$name/tavrik-perft" \
+            "$tmp/new-$name/tavrik-perft" --plain
     fi
 }
 
