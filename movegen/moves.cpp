@@ -13,8 +13,8 @@
 
 constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
 
-// A ray's quiet moves are written four words at a time, with no test per square; only the real ones stay
-// in the list. Rays with more than four quiet squares are few.
+// Where vector registers exist, a ray's quiet moves are written four words at a time, with no test per
+// square; only the real ones stay in the list. Rays with more than four quiet squares are few.
 using MoveQuad = uint32_t __attribute__((vector_size(16)));
 constexpr int QUAD_WORDS = 4;
 constexpr MoveQuad TO_FIELD = {63, 63, 63, 63};
@@ -63,11 +63,14 @@ int enPassantTarget(int side) {
     return moveTo(last) + pawnStep[side];
 }
 
-// Writes the moves base | (from + k * step) for k = 1 to count (count at most 7) along the ray, and a few
-// more words behind them, past the end of the list so far, where they count for nothing. The offsets are
-// taken modulo 2^32, which the to field's mask turns into square steps.
+// Writes the moves base | (from + k * step) for k = 1 to count (count at most 7) along the ray. With vector
+// registers, four words at a time and a few more behind them, past the end of the list so far, where they
+// count for nothing; the offsets are taken modulo 2^32, which the to field's mask turns into square steps.
+// Without them (32-bit x86 and ARM as built here) four words are four scalar stores anyway, so only the
+// real ones are written: the squares stay on the board, so the to field takes the steps without a carry.
 template <int step>
 static inline void writeRayMoves(int index, Move base, int from, int count) {
+#if defined(__SSE2__) || defined(__ARM_NEON)
     assert(index + 2 * QUAD_WORDS <= MOVE_STACK_SIZE);
     constexpr uint32_t u = static_cast<uint32_t>(step);
     constexpr MoveQuad offsets = {u, 2 * u, 3 * u, 4 * u};
@@ -77,6 +80,13 @@ static inline void writeRayMoves(int index, Move base, int from, int count) {
         const MoveQuad far = ((static_cast<uint32_t>(from + QUAD_WORDS * step) + offsets) & TO_FIELD) | base;
         std::memcpy(&moveList[index + QUAD_WORDS], &far, sizeof far);
     }
+#else
+    Move word = base | static_cast<Move>(from);
+    for (int k = 0; k < count; ++k) {
+        word += static_cast<Move>(step);
+        moveList[index + k] = word;
+    }
+#endif
 }
 
 // One ray's quiet moves, nearest first, then the capture of the piece that ends it; the index steps over
