@@ -90,10 +90,12 @@ static inline void writeRayMoves(int index, Move base, int from, int count) {
 }
 
 // One ray's quiet moves, nearest first, then the capture of the piece that ends it; the index steps over
-// the real ones of the words written. Returns the index after them, or -1 when that piece is the opposing
-// king.
+// the real ones of the words written. Returns the index after them; a capture of the opposing king sets
+// kingTaken, and the caller then empties the list, so the words written do not matter. The test of the
+// flag once per list costs less than a test of the index after every ray.
 template <int ray, int step>
-static inline int writeRay(int index, Move base, int from, Bitboard occupied, Bitboard enemies, int enemyKing) {
+static inline int writeRay(int index, Move base, int from, Bitboard occupied, Bitboard enemies, int enemyKing,
+                           int& kingTaken) {
     const Bitboard blockers = sliders_detail::attackTables.ray[ray][from] & occupied;
     const int length = RAY_LENGTH.of[ray][from];
     if (!blockers) {
@@ -105,28 +107,28 @@ static inline int writeRay(int index, Move base, int from, Bitboard occupied, Bi
     writeRayMoves<step>(index, base, from, count);
     index += count;
     if (enemies & squareBit(to)) {
-        if (to == enemyKing) return -1;
+        kingTaken |= to == enemyKing;
         moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);  // encodeMove(from, to, type, MOVE_CAPTURE)
     }
     return index;
 }
 
-// The rays of a slider in the order of rayWalks, unrolled; stops at the first ray that reaches the
-// opposing king and returns -1 then.
+// The rays of a slider in the order of rayWalks, unrolled.
 template <int side, int type, size_t... w>
 static inline int writeSliderRays(int index, int from, Bitboard occupied, Bitboard enemies, int enemyKing,
-                                  std::index_sequence<w...>) {
+                                  int& kingTaken, std::index_sequence<w...>) {
     constexpr const RayWalks& walks = rayWalks[side][type];
     const Move base = encodeMove(from, 0, type, 0);
-    (((index = writeRay<walks.walk[w].ray, walks.walk[w].step>(index, base, from, occupied, enemies,
-                                                                enemyKing)) >= 0) &&
+    ((index = writeRay<walks.walk[w].ray, walks.walk[w].step>(index, base, from, occupied, enemies, enemyKing,
+                                                               kingTaken)),
      ...);
     return index;
 }
 
 template <int side, int type>
-static inline int writeSliderMoves(int index, int from, Bitboard occupied, Bitboard enemies, int enemyKing) {
-    return writeSliderRays<side, type>(index, from, occupied, enemies, enemyKing,
+static inline int writeSliderMoves(int index, int from, Bitboard occupied, Bitboard enemies, int enemyKing,
+                                   int& kingTaken) {
+    return writeSliderRays<side, type>(index, from, occupied, enemies, enemyKing, kingTaken,
                                        std::make_index_sequence<rayWalks[side][type].count>{});
 }
 
@@ -155,6 +157,7 @@ static int generateMovesOf() {
     index = writePawnCaptures(index);
     if (index < 0) return reportKingCapture(ply);
 
+    int kingTaken = 0;  // set by a capture of the opposing king
     for (int slot = pos.slotFirst[side]; slot <= pos.slotLast[side]; ++slot) {
         const int from = pos.slotSquare[slot];
         if (from < 0) continue;
@@ -178,30 +181,29 @@ static int generateMovesOf() {
             case KNIGHT:
             case KING: {
                 const Bitboard reach = type == KNIGHT ? knightMask[from] : kingMask[from];
+                const Move base = encodeMove(from, 0, type, 0);
                 Bitboard targets = reach & enemies;
                 while (targets) {
                     const int to = popLowestSquare(targets);
-                    if (to == enemyKing) return reportKingCapture(ply);
-                    moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
+                    kingTaken |= to == enemyKing;
+                    moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);
                 }
                 targets = reach & empty;
-                while (targets) moveList[index++] = encodeMove(from, popLowestSquare(targets), type, 0);
+                while (targets) moveList[index++] = base | static_cast<Move>(popLowestSquare(targets));
                 break;
             }
             case BISHOP:
-                index = writeSliderMoves<side, BISHOP>(index, from, occupied, enemies, enemyKing);
-                if (index < 0) return reportKingCapture(ply);
+                index = writeSliderMoves<side, BISHOP>(index, from, occupied, enemies, enemyKing, kingTaken);
                 break;
             case ROOK:
-                index = writeSliderMoves<side, ROOK>(index, from, occupied, enemies, enemyKing);
-                if (index < 0) return reportKingCapture(ply);
+                index = writeSliderMoves<side, ROOK>(index, from, occupied, enemies, enemyKing, kingTaken);
                 break;
             default:
-                index = writeSliderMoves<side, QUEEN>(index, from, occupied, enemies, enemyKing);
-                if (index < 0) return reportKingCapture(ply);
+                index = writeSliderMoves<side, QUEEN>(index, from, occupied, enemies, enemyKing, kingTaken);
                 break;
         }
     }
+    if (kingTaken) return reportKingCapture(ply);
 
     // Castling needs only the rights and the board here; the attack conditions belong to the legal test.
     const int home = castlingHome[side];
