@@ -34,7 +34,8 @@ static int generateCapturesOf() {
     if (index < 0) return reportKingCapture(ply);
 
     constexpr int step = pawnStep[side];
-    Bitboard pushers = side == WHITE ? pos.pawns[WHITE] & ROW_7TH & (empty << 8) : pos.pawns[BLACK] & ROW_2ND & (empty >> 8);
+    Bitboard pushers =
+        side == WHITE ? pos.pawns[WHITE] & ROW_7TH & (empty << 8) : pos.pawns[BLACK] & ROW_2ND & (empty >> 8);
     while (pushers) {
         const int from = popLowestSquare(pushers);
         moveList[index++] = encodeMove(from, from + step, QUEEN, MOVE_PROMOTION);

@@ -108,7 +108,8 @@ static inline int writeRay(int index, Move base, int from, Bitboard occupied, Bi
     index += count;
     if (enemies & squareBit(to)) {
         kingTaken |= to == enemyKing;
-        moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);  // encodeMove(from, to, type, MOVE_CAPTURE)
+        // The word of encodeMove(from, to, type, MOVE_CAPTURE).
+        moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);
     }
     return index;
 }
@@ -120,7 +121,7 @@ static inline int writeSliderRays(int index, int from, Bitboard occupied, Bitboa
     constexpr const RayWalks& walks = rayWalks[side][type];
     const Move base = encodeMove(from, 0, type, 0);
     ((index = writeRay<walks.walk[w].ray, walks.walk[w].step>(index, base, from, occupied, enemies, enemyKing,
-                                                               kingTaken)),
+                                                              kingTaken)),
      ...);
     return index;
 }

@@ -182,7 +182,8 @@ int setupFromFen(const char* text) {
         memcpy(&position, savedBoardPart, BOARD_PART_BYTES);
         return 0;
     }
-    memset(reinterpret_cast<unsigned char*>(&position) + BOARD_PART_BYTES, 0, sizeof position - BOARD_PART_BYTES);
+    memset(reinterpret_cast<unsigned char*>(&position) + BOARD_PART_BYTES, 0,
+           sizeof position - BOARD_PART_BYTES);
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = DEFAULT_EXTENSION;
     clockLimit = NO_CLOCK_LIMIT;  // the clock of "time" belonged to the game before

@@ -31,7 +31,8 @@ static TTEntry* allocateTable(size_t bytes) {
     char* start = static_cast<char*>(block);
     if (slack != 0) {
         // Keep the aligned part and give back the pages before and after it.
-        const size_t head = (LARGE_PAGE_BYTES - reinterpret_cast<uintptr_t>(start) % LARGE_PAGE_BYTES) % LARGE_PAGE_BYTES;
+        const size_t head =
+            (LARGE_PAGE_BYTES - reinterpret_cast<uintptr_t>(start) % LARGE_PAGE_BYTES) % LARGE_PAGE_BYTES;
         if (head != 0) munmap(start, head);
         if (slack - head != 0) munmap(start + head + bytes, slack - head);
         start += head;
