@@ -74,23 +74,3 @@ constexpr int RAY_OF_STEP_S = sliders_detail::RAY_S, RAY_OF_STEP_E = sliders_det
               RAY_OF_STEP_SE = sliders_detail::RAY_SE, RAY_OF_STEP_SW = sliders_detail::RAY_SW,
               RAY_OF_STEP_N = sliders_detail::RAY_N, RAY_OF_STEP_W = sliders_detail::RAY_W,
               RAY_OF_STEP_NW = sliders_detail::RAY_NW, RAY_OF_STEP_NE = sliders_detail::RAY_NE;
-
-// The first occupied square on the ray from sq in direction d, or -1 when the ray reaches the edge.
-template <int d>
-inline int firstOccupiedOnRay(int sq, Bitboard occupied) {
-    const Bitboard blockers = sliders_detail::attackTables.ray[d][sq] & occupied;
-    if (!blockers) return -1;
-    return d < 4 ? lowestSquare(blockers) : sliders_detail::highestBit(blockers);
-}
-
-// Writes the capture at the end of the ray from from in direction d, if an enemy piece ends it; the index
-// after it, or -1 when that piece is the opposing king.
-template <int d>
-inline int writeRayCapture(int index, int from, int type, Bitboard occupied, Bitboard enemies,
-                           int enemyKing) {
-    const int to = firstOccupiedOnRay<d>(from, occupied);
-    if (to < 0 || !(enemies & squareBit(to))) return index;
-    if (to == enemyKing) return -1;
-    moveList[index] = encodeMove(from, to, type, MOVE_CAPTURE);
-    return index + 1;
-}

@@ -64,14 +64,21 @@ static int leavesKingAttacked(Move m) {
     return attacked;
 }
 
-int moveIsLegal(Move m, const LegalityFacts& facts) {
+// The squares a piece other than the king may move to: any when the king is not in check, the checker and
+// the squares between it and the king in a single check, none in a double check.
+static inline Bitboard allowedTargets(const LegalityFacts& facts, int king) {
+    if (!facts.checkers) return ~Bitboard{0};
+    if (facts.checkers & (facts.checkers - 1)) return 0;
+    return squaresBetween(king, lowestSquare(facts.checkers)) | facts.checkers;
+}
+
+// moveIsLegal with the king's square and the allowed targets found once for the whole list.
+static inline int moveIsLegalGiven(Move m, const LegalityFacts& facts, int king, Bitboard allowed) {
     const Position& pos = position;
     if (m & (MOVE_EP | MOVE_CASTLING)) {
         if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) return 0;
         return !leavesKingAttacked(m);
     }
-    const int side = pos.side;
-    const int king = pos.kingSquare[side];
     const int from = moveFrom(m);
     const int to = moveTo(m);
     if (from == king) {
@@ -80,13 +87,15 @@ int moveIsLegal(Move m, const LegalityFacts& facts) {
         const Bitboard occupied = (pos.occupied[WHITE] | pos.occupied[BLACK]) ^ squareBit(from);
         return attackersOf(to, pos.xside, occupied) == 0;
     }
-    // A pinned piece may only move along the line through its king and its pinner.
-    if ((facts.pinned & squareBit(from)) && !(lineThrough(king, from) & squareBit(to))) return 0;
-    if (!facts.checkers) return 1;
-    // In check, a piece other than the king must take the only checker or step between it and the king.
-    if (facts.checkers & (facts.checkers - 1)) return 0;
-    const int checker = lowestSquare(facts.checkers);
-    return ((squaresBetween(king, checker) | facts.checkers) & squareBit(to)) != 0;
+    // Out of check a piece may go anywhere it reaches, in check only onto the checker or between; a pinned
+    // piece only along the line through its king and its pinner.
+    if (!(allowed & squareBit(to))) return 0;
+    return !(facts.pinned & squareBit(from)) || (lineThrough(king, from) & squareBit(to)) != 0;
+}
+
+int moveIsLegal(Move m, const LegalityFacts& facts) {
+    const int king = position.kingSquare[position.side];
+    return moveIsLegalGiven(m, facts, king, allowedTargets(facts, king));
 }
 
 int generateLegalMoves() {
@@ -94,10 +103,12 @@ int generateLegalMoves() {
     const int ply = searchPly;
     const int end = moveStart[ply + 1];
     const LegalityFacts facts = findLegalityFacts();
+    const int king = position.kingSquare[position.side];
+    const Bitboard allowed = allowedTargets(facts, king);
     int kept = moveStart[ply];
     for (int i = moveStart[ply]; i < end; ++i) {
         const Move m = moveList[i];
-        if (!moveIsLegal(m, facts)) continue;
+        if (!moveIsLegalGiven(m, facts, king, allowed)) continue;
         moveList[i] = moveList[kept];
         moveList[kept++] = m;
     }

@@ -35,9 +35,25 @@ inline Bitboard sliderAttackers(int sq, int color, Bitboard occupied) {
            p.occupied[color];
 }
 
+// 1 when a slider of color attacks sq over occupied after a move that emptied from, given that nothing of
+// color attacked sq before it and that no other square was emptied: such a slider was blocked by the piece
+// on from alone, so it stands on the line through sq and from, beyond from. Only the lookup of that line's
+// kind is made, and none when the two squares share no line; a slider of the other kind would need another
+// emptied square on its own line to sq.
+inline int sliderUncovered(int sq, int from, int color, Bitboard occupied) {
+    const Position& p = position;
+    const int kinds = attackMask[attackIndex(from, sq)];
+    if (kinds & (1 << ROOK))
+        return (rookAttacks(sq, occupied) & (p.pieces[ROOK] | p.pieces[QUEEN]) & p.occupied[color]) != 0;
+    if (kinds & (1 << BISHOP))
+        return (bishopAttacks(sq, occupied) & (p.pieces[BISHOP] | p.pieces[QUEEN]) & p.occupied[color]) != 0;
+    return 0;
+}
+
 // Right after makeMove(m): 1 when the king of the colour that made m stands attacked. moverWasInCheck must
 // tell whether it stood attacked before m. A king that was safe can only be uncovered by a slider (through
-// the square its piece left), unless the king itself moved or an en-passant capture emptied a second
+// the square its piece left: the enemy's pieces stay where they were or are taken, and a leaper's reach
+// does not depend on the board), unless the king itself moved or an en-passant capture emptied a second
 // square: those take the full test.
 inline int moverKingAttackedAfter(Move m, int moverWasInCheck) {
     const Position& p = position;
@@ -45,12 +61,12 @@ inline int moverKingAttackedAfter(Move m, int moverWasInCheck) {
     if (moverWasInCheck || movePiece(m) == KING || (m & MOVE_EP))
         return squareAttackedBy(p.kingSquare[mover], p.side);
     const Bitboard occupied = p.occupied[WHITE] | p.occupied[BLACK];
-    return sliderAttackers(p.kingSquare[mover], p.side, occupied) != 0;
+    return sliderUncovered(p.kingSquare[mover], moveFrom(m), p.side, occupied);
 }
 
 // Right after makeMove(m): 1 when the colour that made m attacks the king of the side now to move. The
 // king must not have stood attacked before m (the generators report that case instead of a list): then
-// only the piece on the destination or a slider (uncovered through the origin) can attack it, unless m
+// only the piece on the destination or a slider uncovered through the origin can attack it, unless m
 // castles or takes en passant, which move or empty a second square and take the full test.
 inline int moveGivesCheck(Move m) {
     const Position& p = position;
@@ -59,8 +75,6 @@ inline int moveGivesCheck(Move m) {
     if (m & (MOVE_EP | MOVE_CASTLING)) return squareAttackedBy(king, mover);
     const Bitboard occupied = p.occupied[WHITE] | p.occupied[BLACK];
     const int to = moveTo(m);
-    const int type = p.board[to];
-    // A slider on the destination is among the sliders the lookups find.
-    if (!((1 << type) & SLIDER_TYPES) && pieceAttacksSquare(type, mover, to, king)) return 1;
-    return sliderAttackers(king, mover, occupied) != 0;
+    if (pieceAttacksSquare(p.board[to], mover, to, king)) return 1;
+    return sliderUncovered(king, moveFrom(m), mover, occupied);
 }

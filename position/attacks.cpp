@@ -122,22 +122,6 @@ constinit const SliderSquares sliderSquares = buildSliderSquares();
 }  // namespace sliders_detail
 #endif
 
-int pieceAttacksSquare(int type, int color, int from, int to) {
-    int index = attackIndex(from, to);
-    if (!(attackMask[index] & (1 << type))) return 0;
-    if ((1 << type) & SLIDER_TYPES) {
-        // The mask says the two squares are aligned for this type: the ray is open when nothing stands
-        // between.
-        const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
-        return (squaresBetween(from, to) & occupied) == 0;
-    }
-    if (type == PAWN) {
-        // The mask admits all four diagonal neighbours; a pawn attacks only forwards.
-        return color == WHITE ? squareRow(from) > squareRow(to) : squareRow(from) < squareRow(to);
-    }
-    return 1;
-}
-
 Bitboard attackersOf(int sq, int color, Bitboard occupied) {
     const Position& p = position;
     const Bitboard own = p.occupied[color];

@@ -24,6 +24,42 @@ static constexpr auto CORNER_RIGHT = [] {
     return r;
 }();
 
+// Promotions and castlings, made apart from the usual moves: they are rare, and their extra pieces would
+// crowd the registers of the usual path. A promotion moves a pawn (which carries no right), a castling the
+// king.
+[[gnu::noinline]] static void makePromotionOrCastling(Move m, int color, int from, int to) {
+    Position& p = position;
+    if (m & MOVE_PROMOTION) {
+        const int slot = p.slotAt[from];
+        removePiece(color, PAWN, from);
+        placePiece(color, movePiece(m), slot, to);
+        return;
+    }
+    shiftPiece(color, KING, from, to);
+    p.castled[color]++;
+    if (m & MOVE_OO)
+        shiftPiece(color, ROOK, from + 3, from + 1);
+    else
+        shiftPiece(color, ROOK, from - 4, from - 1);
+    p.castling &= ~CASTLE_RIGHTS_OF[color];
+}
+
+[[gnu::noinline]] static void unmakePromotionOrCastling(Move m, int color, int from, int to) {
+    Position& p = position;
+    if (m & MOVE_PROMOTION) {
+        const int slot = p.slotAt[to];
+        removePiece(color, movePiece(m), to);
+        placePiece(color, PAWN, slot, from);
+        return;
+    }
+    shiftPiece(color, KING, to, from);
+    p.castled[color]--;
+    if (m & MOVE_OO)
+        shiftPiece(color, ROOK, from + 1, from + 3);
+    else
+        shiftPiece(color, ROOK, from - 1, from - 4);
+}
+
 void makeMove(Move m) {
     Position& p = position;
     int h = historyIndex();
@@ -32,11 +68,9 @@ void makeMove(Move m) {
         // A pass toggles a key no real position has, so a null-move line never meets the line without it.
         p.key ^= zobrist[WHITE][PAWN][0];
     } else {
-        int color = p.side;
-        int from = moveFrom(m);
-        int to = moveTo(m);
-        int placed = movePiece(m);
-        int moved = (m & MOVE_PROMOTION) ? PAWN : placed;
+        const int color = p.side;
+        const int from = moveFrom(m);
+        const int to = moveTo(m);
         UndoRecord& undo = p.historyUndo[h];
         undo.castlingBefore = p.castling;
 
@@ -50,25 +84,16 @@ void makeMove(Move m) {
                 p.castling &= ~(CORNER_RIGHT.of[capturedSquare] & CASTLE_RIGHTS_OF[color ^ 1]);
             removePiece(color ^ 1, undo.capturedPiece, capturedSquare);
         }
-        if (m & MOVE_PROMOTION) {
-            const int slot = p.slotAt[from];
-            removePiece(color, PAWN, from);
-            placePiece(color, placed, slot, to);
+        if (m & (MOVE_PROMOTION | MOVE_CASTLING)) {
+            makePromotionOrCastling(m, color, from, to);
         } else {
+            const int moved = movePiece(m);
             shiftPiece(color, moved, from, to);
-            if (m & MOVE_OO) {
-                p.castled[color]++;
-                shiftPiece(color, ROOK, from + 3, from + 1);
-            } else if (m & MOVE_OOO) {
-                p.castled[color]++;
-                shiftPiece(color, ROOK, from - 4, from - 1);
+            if (moved == KING) {
+                p.castling &= ~CASTLE_RIGHTS_OF[color];
+            } else if (moved == ROOK) {
+                p.castling &= ~(CORNER_RIGHT.of[from] & CASTLE_RIGHTS_OF[color]);
             }
-        }
-
-        if (moved == KING) {
-            p.castling &= ~CASTLE_RIGHTS_OF[color];
-        } else if (moved == ROOK) {
-            p.castling &= ~(CORNER_RIGHT.of[from] & CASTLE_RIGHTS_OF[color]);
         }
     }
     p.historyMove[h] = m;
@@ -89,28 +114,16 @@ void unmakeMove(Move m) {
     if (m == 0) {
         p.key ^= zobrist[WHITE][PAWN][0];
     } else {
-        int color = p.side;
-        int from = moveFrom(m);
-        int to = moveTo(m);
-        int placed = movePiece(m);
-        int moved = (m & MOVE_PROMOTION) ? PAWN : placed;
+        const int color = p.side;
+        const int from = moveFrom(m);
+        const int to = moveTo(m);
         UndoRecord& undo = p.historyUndo[historyIndex()];
         p.castling = undo.castlingBefore;
 
-        if (m & MOVE_PROMOTION) {
-            const int slot = p.slotAt[to];
-            removePiece(color, placed, to);
-            placePiece(color, PAWN, slot, from);
-        } else {
-            shiftPiece(color, moved, to, from);
-            if (m & MOVE_OO) {
-                p.castled[color]--;
-                shiftPiece(color, ROOK, from + 1, from + 3);
-            } else if (m & MOVE_OOO) {
-                p.castled[color]--;
-                shiftPiece(color, ROOK, from - 1, from - 4);
-            }
-        }
+        if (m & (MOVE_PROMOTION | MOVE_CASTLING))
+            unmakePromotionOrCastling(m, color, from, to);
+        else
+            shiftPiece(color, movePiece(m), to, from);
         if (m & MOVE_CAPTURE)
             placePiece(color ^ 1, undo.capturedPiece, undo.capturedSlot, undo.capturedSquare);
         undo = UndoRecord{0, 0, 0, 0};

@@ -1,5 +1,6 @@
 #include "position/setup.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "eval/pst.h"
@@ -164,18 +165,25 @@ static int parseFen(const char* text) {
     return parseEnPassant(fields[3]);
 }
 
-// The record before a set-up; kept out of the stack, since the game history makes it half a megabyte.
-static Position saved;
+// The parser writes only the board part of the record, the fields before the game record; the game record
+// and the history (half a megabyte) are left alone until the text has been accepted.
+constexpr size_t BOARD_PART_BYTES = offsetof(Position, gamePly);
+
+// The board part before a set-up.
+static unsigned char savedBoardPart[BOARD_PART_BYTES];
 
 int setupFromFen(const char* text) {
     if (text == nullptr) return 0;
-    // Set-up is all or nothing: the whole record, game and history included, comes back on a rejection.
-    memcpy(&saved, &position, sizeof position);
-    memset(&position, 0, sizeof position);
+    // Set-up is all or nothing: the whole record, game and history included, stays as it was on a
+    // rejection; on success every field not set from the text is zero.
+    memcpy(savedBoardPart, &position, BOARD_PART_BYTES);
+    memset(&position, 0, BOARD_PART_BYTES);
     if (!parseFen(text)) {
-        memcpy(&position, &saved, sizeof position);
+        memcpy(&position, savedBoardPart, BOARD_PART_BYTES);
         return 0;
     }
+    memset(reinterpret_cast<unsigned char*>(&position) + BOARD_PART_BYTES, 0,
+           sizeof position - BOARD_PART_BYTES);
     timeBudget = DEFAULT_BUDGET;
     budgetExtension = DEFAULT_EXTENSION;
     clockLimit = NO_CLOCK_LIMIT;  // the clock of "time" belonged to the game before

@@ -68,7 +68,22 @@ inline bool moveIsIrreversible(Move m) { return m == 0 || (m & MOVE_IRREVERSIBLE
 
 inline int squareFile(int sq) { return sq & 7; }
 inline int squareRow(int sq) { return sq >> 3; }
-inline Bitboard squareBit(int sq) { return Bitboard{1} << sq; }
+// The bit of each square. On 32-bit targets a 64-bit shift by a variable count is a sequence of shifts and
+// a test of the count, while the table's entry is two loads.
+inline constexpr struct SquareBits {
+    Bitboard of[64];
+} SQUARE_BITS = [] {
+    SquareBits bits{};
+    for (int sq = 0; sq < 64; sq++) bits.of[sq] = Bitboard{1} << sq;
+    return bits;
+}();
+inline Bitboard squareBit(int sq) {
+    if constexpr (sizeof(void*) >= 8) {
+        return Bitboard{1} << sq;
+    } else {
+        return SQUARE_BITS.of[sq];
+    }
+}
 inline int to0x88(int sq) { return (sq >> 3) * 16 + (sq & 7); }
 inline int from0x88(int x) { return (x >> 4) * 8 + (x & 7); }
 inline bool isOnBoard0x88(int x) { return (x & 0x88) == 0; }

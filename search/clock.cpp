@@ -72,9 +72,7 @@ void startSearchClock() {
     prevIterScore = NO_SCORE;
 }
 
-int pollClock() {
-    nodeCount += 1;
-    if (nodeCount & CLOCK_POLL_MASK) return stopSearch;
+int testSearchClock() {
     if (stopSearch) return 1;
     if (searchHook != nullptr) {
         searchHook();

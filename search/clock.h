@@ -66,8 +66,15 @@ int64_t steadyClockMillis();
 
 // Starts the clock of a new search and resets the node count and the iteration record.
 void startSearchClock();
-// Counts one node and, every 4096 nodes, tests the clock; returns stopSearch.
-int pollClock();
+// The clock test of pollClock at every 4096th node; returns stopSearch.
+int testSearchClock();
+// Counts one node and, every 4096 nodes, tests the clock; returns stopSearch. Inline, since it runs at every
+// node and nearly always only counts.
+inline int pollClock() {
+    nodeCount += 1;
+    if (nodeCount & CLOCK_POLL_MASK) return stopSearch;
+    return testSearchClock();
+}
 // Makes the search unwind at once, from the hook or between searches.
 void stopSearchNow();
 // Stops the search and marks its result as one not to keep.

@@ -2,7 +2,7 @@
 
 #include <sys/mman.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "position/position.h"
@@ -21,16 +21,30 @@ constexpr size_t TABLE_BYTES = size_t{TT_SIZE} * sizeof(TTEntry);
 static size_t tableBytes() { return static_cast<size_t>(ttIndexMask + 1) * sizeof(TTEntry); }
 
 // A zeroed table of the given size, aligned for large pages where it is a whole number of them (small
-// tables, the fuzz build's, are only line-aligned).
+// tables, the fuzz build's, are only page-aligned). Fresh anonymous pages read as zero and cost nothing
+// until they are written, so no clearing pass is needed, and a process that never searches (the perft
+// tool) never pays for its tables.
 static TTEntry* allocateTable(size_t bytes) {
-    size_t alignment = bytes % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 64;
-    void* block = std::aligned_alloc(alignment, bytes);
-    if (block == nullptr) return nullptr;
+    const size_t slack = bytes % LARGE_PAGE_BYTES == 0 ? LARGE_PAGE_BYTES : 0;
+    void* block = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(block);
+    if (slack != 0) {
+        // Keep the aligned part and give back the pages before and after it.
+        const size_t head =
+            (LARGE_PAGE_BYTES - reinterpret_cast<uintptr_t>(start) % LARGE_PAGE_BYTES) % LARGE_PAGE_BYTES;
+        if (head != 0) munmap(start, head);
+        if (slack - head != 0) munmap(start + head + bytes, slack - head);
+        start += head;
+    }
 #if defined(MADV_HUGEPAGE)
-    madvise(block, bytes, MADV_HUGEPAGE);
+    madvise(start, bytes, MADV_HUGEPAGE);
 #endif
-    std::memset(block, 0, bytes);  // valid (empty) from the start
-    return static_cast<TTEntry*>(block);
+    return reinterpret_cast<TTEntry*>(start);
+}
+
+static void releaseTable(TTEntry* table, size_t bytes) {
+    if (table != nullptr) munmap(table, bytes);
 }
 
 int allocateTranspositionTable(int color) {
@@ -48,12 +62,12 @@ int resizeTranspositionTables(int megabytes) {
     if (bits == 0) return 0;
     TTEntry* tables[2] = {allocateTable(bytes), allocateTable(bytes)};
     if (tables[0] == nullptr || tables[1] == nullptr) {
-        std::free(tables[0]);
-        std::free(tables[1]);
+        releaseTable(tables[0], bytes);
+        releaseTable(tables[1], bytes);
         return 0;
     }
     for (int color = 0; color < 2; ++color) {
-        std::free(transpositionTable[color]);
+        releaseTable(transpositionTable[color], tableBytes());
         transpositionTable[color] = tables[color];
     }
     ttIndexMask = (HashKey{1} << bits) - 1;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "position/setup.h"
+#include "search/bench.h"
 #include "tests/movegen/move_list_text.h"
+#include "tests/movegen/reference_movegen.h"
 
 using Captures = MoveListTest;
 
@@ -54,4 +59,36 @@ TEST_F(Captures, PiecesComeInSquareOrderNotSlotOrder) {
     ASSERT_TRUE(play("c3d1 e8d8"));
     ASSERT_EQ(generateCaptures(), 1);
     EXPECT_EQ(listText(), "b1a3 d1e3");
+}
+
+// The generator that finds a slider's captures in its attack set writes what the square-by-square walk
+// writes: the same result and the same words in the same order, at every node of the reference trees and
+// of the bench positions' trees, and in the positions that illegal moves lead to (a king capture there).
+TEST_F(Captures, MatchesTheRayWalkOverWholeTrees) {
+    std::vector<ReferenceTree> trees(std::begin(REFERENCE_TREES), std::end(REFERENCE_TREES));
+    for (int i = 0; i < benchPositionCount; ++i) trees.push_back({benchPositions[i], 2});
+    int kingCaptures = 0;
+    int captures = 0;
+    for (const ReferenceTree& tree : trees) {
+        SCOPED_TRACE(tree.fen);
+        ASSERT_EQ(setupFromFen(tree.fen), 1);
+        int nodes = 0;
+        std::string firstDifference;
+        auto visit = [&] {
+            ++nodes;
+            const int ply = searchPly;
+            const int expected = referenceGenerateCaptures();
+            const std::vector<Move> want(moveList + moveStart[ply], moveList + moveStart[ply + 1]);
+            const int result = generateCaptures();
+            const std::vector<Move> got(moveList + moveStart[ply], moveList + moveStart[ply + 1]);
+            kingCaptures += result == 0;
+            captures += static_cast<int>(got.size());
+            if (firstDifference.empty() && (result != expected || got != want))
+                firstDifference = "node " + std::to_string(nodes) + ": " + listText();
+        };
+        walkReferenceTree(tree.depth, true, visit);
+        EXPECT_EQ(firstDifference, "");
+    }
+    EXPECT_GT(kingCaptures, 0);
+    EXPECT_GT(captures, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "movegen/moves.h"
 #include "position/setup.h"
+#include "search/bench.h"
 #include "tests/movegen/move_list_text.h"
 #include "tests/movegen/reference_movegen.h"
 
@@ -154,12 +155,16 @@ TEST_F(Legal, FilterMatchesMakeAndTestOverWholeTrees) { expectFilterMatchesMakeA
 TEST_F(Legal, SlowFilterMatchesMakeAndTestOverDeeperTrees) { expectFilterMatchesMakeAndTest(1); }
 
 // The check tests the search makes right after a move give the answers of the full attack test for every
-// pseudo-legal move, castling and en passant included, at every node of the reference trees (one ply
-// deeper than the filter's) whose side to move cannot take the opposing king.
+// pseudo-legal move, castling and en passant included, at every node of the reference trees and of the
+// bench positions' trees whose side to move cannot take the opposing king. The tests look only along the
+// line through the king and the square the move left; the full boards of the bench positions put sliders
+// behind pieces on every kind of line.
 TEST_F(Legal, CheckTestsAfterAMoveMatchTheFullTestOverWholeTrees) {
+    std::vector<ReferenceTree> trees(std::begin(REFERENCE_TREES), std::end(REFERENCE_TREES));
+    for (int i = 0; i < benchPositionCount; ++i) trees.push_back({benchPositions[i], 2});
     int checks = 0;
     int exposures = 0;
-    for (const ReferenceTree& tree : REFERENCE_TREES) {
+    for (const ReferenceTree& tree : trees) {
         SCOPED_TRACE(tree.fen);
         ASSERT_EQ(setupFromFen(tree.fen), 1);
         int nodes = 0;

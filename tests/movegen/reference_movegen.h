@@ -170,6 +170,79 @@ inline int referenceGenerateMoves() {
     return 1;
 }
 
+// The capture list as the square-by-square walk writes it: pawn captures by increasing square of the pawn
+// (towards the a-file first), promotion pushes, then the other pieces by increasing square, a leaper's
+// targets by increasing square and a slider's rays in the 0x88 step order, the rook's steps before the
+// bishop's. A promotion, with or without capture, is written to a queen and then to a knight.
+inline constexpr int REFERENCE_CAPTURE_STEPS[8][5] = {
+    {0}, {0}, {0}, {15, 17, -15, -17, 0}, {1, 16, -1, -16, 0}, {1, 16, -1, -16, 0},
+};
+
+inline int referenceGenerateCaptures() {
+    const Position& pos = position;
+    const int ply = searchPly;
+    const int side = pos.side;
+    const int xside = pos.xside;
+    const int step = pawnStep[side];
+    int index = moveStart[ply];
+    auto writePromotable = [&](int from, int to, Move flags) {
+        if (squareRow(to) == promotionRow[side]) {
+            moveList[index++] = encodeMove(from, to, QUEEN, flags | MOVE_PROMOTION);
+            moveList[index++] = encodeMove(from, to, KNIGHT, flags | MOVE_PROMOTION);
+        } else {
+            moveList[index++] = encodeMove(from, to, PAWN, flags);
+        }
+    };
+    // A capture of the opposing king leaves an empty list and 0.
+    auto kingTaken = [&] {
+        moveStart[ply + 1] = moveStart[ply];
+        return 0;
+    };
+
+    for (int from = 0; from < 64; ++from) {
+        if (pos.board[from] != PAWN || pos.colorAt[from] != side) continue;
+        for (const int towards : {-1, 1}) {
+            const int x = to0x88(from) + 2 * step + towards;
+            if (!isOnBoard0x88(x) || pos.colorAt[from0x88(x)] != xside) continue;
+            if (pos.board[from0x88(x)] == KING) return kingTaken();
+            writePromotable(from, from0x88(x), MOVE_CAPTURE);
+        }
+    }
+    for (int from = 0; from < 64; ++from) {
+        if (pos.board[from] != PAWN || pos.colorAt[from] != side) continue;
+        if (squareRow(from + step) == promotionRow[side] && pos.board[from + step] == EMPTY)
+            writePromotable(from, from + step, 0);
+    }
+    for (int from = 0; from < 64; ++from) {
+        const int type = pos.board[from];
+        if (pos.colorAt[from] != side || type == PAWN) continue;
+        if (type == KNIGHT || type == KING) {
+            for (int to = 0; to < 64; ++to) {
+                if (pos.colorAt[to] != xside || !(attackMask[attackIndex(from, to)] & (1 << type))) continue;
+                if (pos.board[to] == KING) return kingTaken();
+                moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
+            }
+            continue;
+        }
+        const int kinds[2] = {type == BISHOP ? BISHOP : ROOK, type == QUEEN ? BISHOP : EMPTY};
+        for (const int kind : kinds) {
+            for (const int* u = REFERENCE_CAPTURE_STEPS[kind]; kind != EMPTY && *u != 0; ++u) {
+                for (int x = to0x88(from) + *u; isOnBoard0x88(x); x += *u) {
+                    const int to = from0x88(x);
+                    if (pos.colorAt[to] == NO_COLOR) continue;
+                    if (pos.colorAt[to] == xside) {
+                        if (pos.board[to] == KING) return kingTaken();
+                        moveList[index++] = encodeMove(from, to, type, MOVE_CAPTURE);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    moveStart[ply + 1] = index;
+    return 1;
+}
+
 // Every candidate made and unmade, the legal ones swapped down to the front of the list.
 inline int referenceGenerateLegalMoves() {
     if (!generateMoves()) return 0;

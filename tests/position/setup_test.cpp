@@ -193,4 +193,24 @@ TEST_F(Setup, SuccessStartsAFreshGame) {
     EXPECT_STREQ(position.setupText, START_FEN);
 }
 
+// The game record and the history are cleared only once the text is accepted: a success leaves the same
+// record, byte for byte, whatever game, search line and taken-back moves the record held before.
+TEST_F(Setup, SuccessLeavesTheSameRecordWhateverCameBefore) {
+    const char* fen = "r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6";
+    ASSERT_EQ(setupFromFen(fen), 1);
+    static Position fresh;
+    memcpy(&fresh, &position, sizeof position);
+    playGameMove(encodeMove(squareOf("e1"), squareOf("g1"), KING, MOVE_OO));
+    playGameMove(encodeMove(squareOf("a8"), squareOf("a1"), ROOK, MOVE_CAPTURE));
+    // A search line made and taken back leaves its moves and keys in the history entries above the game.
+    const Move line[] = {encodeMove(squareOf("f1"), squareOf("f8"), ROOK, 0),
+                         encodeMove(squareOf("e8"), squareOf("f8"), KING, MOVE_CAPTURE)};
+    for (const Move m : line) makeMove(m);
+    for (int i = 1; i >= 0; --i) unmakeMove(line[i]);
+    position.learnedThisGame = 1;
+    ASSERT_EQ(setupFromFen("4k3/8/8/8/8/8/8/4K3 w - -x"), 0);
+    ASSERT_EQ(setupFromFen(fen), 1);
+    EXPECT_EQ(memcmp(&fresh, &position, sizeof position), 0);
+}
+
 }  // namespace
