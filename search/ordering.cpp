@@ -65,17 +65,27 @@ static int leastValuableAttacker(int sq, int c, Bitboard removed) {
 }
 
 // The exchange with the pieces already used kept in a set instead of colorAt marks, so that the board
-// arrays are only read.
+// arrays are only read. Each capture is a node with one child (the least valuable recapture) searched
+// with the negated window, and a node's result is its child's negated: a fail-hard node returns a value
+// inside its window, so the parent's raise of alpha and cap at beta leave the negated child's value as it
+// is. The chain is therefore walked as a loop, and only the sign of the last node's result is kept.
 static int exchangeOn(int alpha, int beta, int sq, int c, int t, int32_t gained[2], Bitboard removed) {
-    int balance = gained[c] - gained[c ^ 1];
-    if (balance > alpha) alpha = balance;
-    if (alpha >= beta) return beta;
-    int from = leastValuableAttacker(sq, c, removed);
-    if (from < 0) return alpha;
-    gained[c] += pieceValue[t];
-    int r = -exchangeOn(-beta, -alpha, sq, c ^ 1, position.board[from], gained, removed | squareBit(from));
-    if (r > alpha) alpha = r;
-    return alpha < beta ? alpha : beta;
+    int sign = 1;
+    for (;;) {
+        const int balance = gained[c] - gained[c ^ 1];
+        if (balance > alpha) alpha = balance;
+        if (alpha >= beta) return sign * beta;
+        const int from = leastValuableAttacker(sq, c, removed);
+        if (from < 0) return sign * alpha;
+        gained[c] += pieceValue[t];
+        t = position.board[from];
+        removed |= squareBit(from);
+        c ^= 1;
+        const int parentAlpha = alpha;
+        alpha = -beta;
+        beta = -parentAlpha;
+        sign = -sign;
+    }
 }
 
 int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]) {
