@@ -31,37 +31,17 @@ static int firstSlotSquare(Bitboard attackers) {
     return best;
 }
 
-// The square of c's least valuable piece that attacks sq, of those not yet used in the exchange (used
-// squares are in removed and block nothing, so x-ray attackers join in); among pieces of one type the
-// first slot wins. -1 when c has none.
-static int leastValuableAttacker(int sq, int c, Bitboard removed) {
-    const Bitboard mine = position.occupied[c] & ~removed;
-    Bitboard attackers = pawnAttacks(c ^ 1, sq) & position.pawns[c] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    attackers = knightAttacks(sq) & position.pieces[KNIGHT] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    // The rays are traced only when a slider of c stands on one of the lines through sq at all.
-    const Bitboard occupied = (position.occupied[WHITE] | position.occupied[BLACK]) & ~removed;
-    const Bitboard queens = position.pieces[QUEEN] & mine;
-    const Bitboard diagonalSliders = (position.pieces[BISHOP] & mine) | queens;
-    const Bitboard straightSliders = (position.pieces[ROOK] & mine) | queens;
-    Bitboard diagonal = 0;
-    if (diagonalSliders & bishopAttacks(sq, 0)) {
-        diagonal = bishopAttacks(sq, occupied) & diagonalSliders;
-        attackers = diagonal & position.pieces[BISHOP];
-        if (attackers) return firstSlotSquare(attackers);
-    }
-    Bitboard straight = 0;
-    if (straightSliders & rookAttacks(sq, 0)) {
-        straight = rookAttacks(sq, occupied) & straightSliders;
-        attackers = straight & position.pieces[ROOK];
-        if (attackers) return firstSlotSquare(attackers);
-    }
-    attackers = (diagonal | straight) & queens;
-    if (attackers) return firstSlotSquare(attackers);
-    attackers = kingAttacks(sq) & position.pieces[KING] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    return -1;
+// Every piece not in removed that attacks sq through the board without the removed pieces, both colours.
+// The rays are traced only when a slider stands on one of the lines through sq at all.
+static inline Bitboard exchangeAttackers(int sq, Bitboard removed, Bitboard occupied, Bitboard diagonalSliders,
+                                         Bitboard straightSliders) {
+    const Position& p = position;
+    Bitboard attackers = (pawnAttacks(BLACK, sq) & p.pawns[WHITE]) | (pawnAttacks(WHITE, sq) & p.pawns[BLACK]) |
+                         (knightAttacks(sq) & p.pieces[KNIGHT]) | (kingAttacks(sq) & p.pieces[KING]);
+    attackers &= ~removed;
+    if (diagonalSliders & bishopAttacks(sq, 0)) attackers |= bishopAttacks(sq, occupied) & diagonalSliders;
+    if (straightSliders & rookAttacks(sq, 0)) attackers |= rookAttacks(sq, occupied) & straightSliders;
+    return attackers;
 }
 
 // The exchange with the pieces already used kept in a set instead of colorAt marks, so that the board
@@ -69,23 +49,59 @@ static int leastValuableAttacker(int sq, int c, Bitboard removed) {
 // with the negated window, and a node's result is its child's negated: a fail-hard node returns a value
 // inside its window, so the parent's raise of alpha and cap at beta leave the negated child's value as it
 // is. The chain is therefore walked as a loop, and only the sign of the last node's result is kept.
+// The attackers of sq are found once and kept up to date as pieces are used: a used piece blocks nothing,
+// and only sliders on the line from sq through it can attack through its square, so the rays of that
+// kind are traced again. At each step c's least valuable attacker is taken, among pieces of one type the
+// one with the lowest piece-list slot (the one a scan of the piece list meets first).
 static int exchangeOn(int alpha, int beta, int sq, int c, int t, int32_t gained[2], Bitboard removed) {
+    const Position& p = position;
+    Bitboard occupied = (p.occupied[WHITE] | p.occupied[BLACK]) & ~removed;
+    const Bitboard queens = p.pieces[QUEEN] & occupied;
+    const Bitboard diagonalSliders = (p.pieces[BISHOP] & occupied) | queens;
+    const Bitboard straightSliders = (p.pieces[ROOK] & occupied) | queens;
+    Bitboard attackers = exchangeAttackers(sq, removed, occupied, diagonalSliders, straightSliders);
+    // The material of the side to capture and of the other, kept apart from gained until the chain ends.
+    int32_t own = gained[c];
+    int32_t other = gained[c ^ 1];
     int sign = 1;
+    int result;
     for (;;) {
-        const int balance = gained[c] - gained[c ^ 1];
+        const int balance = own - other;
         if (balance > alpha) alpha = balance;
-        if (alpha >= beta) return sign * beta;
-        const int from = leastValuableAttacker(sq, c, removed);
-        if (from < 0) return sign * alpha;
-        gained[c] += pieceValue[t];
-        t = position.board[from];
-        removed |= squareBit(from);
+        if (alpha >= beta) {
+            result = beta;
+            break;
+        }
+        const Bitboard mine = attackers & p.occupied[c];
+        if (!mine) {
+            result = alpha;
+            break;
+        }
+        int type = PAWN;
+        Bitboard candidates = mine & p.pieces[PAWN];
+        while (!candidates) candidates = mine & p.pieces[++type];
+        const int from = firstSlotSquare(candidates);
+        own += pieceValue[t];
+        t = type;
+        const Bitboard fromBit = squareBit(from);
+        occupied ^= fromBit;
+        attackers ^= fromBit;
+        if (bishopAttacks(sq, 0) & fromBit)
+            attackers |= bishopAttacks(sq, occupied) & diagonalSliders & occupied;
+        else if (rookAttacks(sq, 0) & fromBit)
+            attackers |= rookAttacks(sq, occupied) & straightSliders & occupied;
         c ^= 1;
+        const int32_t capturer = own;
+        own = other;
+        other = capturer;
         const int parentAlpha = alpha;
         alpha = -beta;
         beta = -parentAlpha;
         sign = -sign;
     }
+    gained[c] = own;
+    gained[c ^ 1] = other;
+    return sign * result;
 }
 
 int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]) {
