@@ -156,11 +156,21 @@ static inline int finishScore(Move m, int s, Move hashMove, Move killerA, Move k
     return s;
 }
 
+// 1 for a move that is neither a capture nor a promotion and goes where no hint move goes: finishScore
+// gives it its history counter and nothing else.
+static inline int isPlainQuiet(Move m, Bitboard hintDestinations) {
+    return !(m & (MOVE_CAPTURE | MOVE_PROMOTION)) && !(hintDestinations & squareBit(moveTo(m)));
+}
+
 void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,
                 int last) {
     const Bitboard hints = hintDestinationsOf(hashMove, killerA, killerB, pvMove, olderPvMove);
     for (int i = first; i <= last; ++i) {
         Move m = moveList[i];
+        if (isPlainQuiet(m, hints)) {
+            moveScore[i] = historyTable[position.slotAt[moveFrom(m)]][moveTo(m)];
+            continue;
+        }
         int s = 0;
         if (m & MOVE_CAPTURE) {
             if (m & MOVE_EP)
@@ -182,6 +192,11 @@ void scoreMovesForSelection(Move hashMove, Move killerA, Move killerB, Move pvMo
     const Bitboard hints = hintDestinationsOf(hashMove, killerA, killerB, pvMove, olderPvMove);
     for (int i = first; i <= last; ++i) {
         Move m = moveList[i];
+        if (isPlainQuiet(m, hints)) {
+            moveScore[i] = historyTable[position.slotAt[moveFrom(m)]][moveTo(m)];
+            exchangePending[i] = 0;
+            continue;
+        }
         int s = 0;
         int pending = 0;
         if (m & MOVE_CAPTURE) {
