@@ -77,10 +77,18 @@ static int exchangeOn(int alpha, int beta, int sq, int c, int t, int32_t gained[
             result = alpha;
             break;
         }
-        int type = PAWN;
-        Bitboard candidates = mine & p.pieces[PAWN];
-        while (!candidates) candidates = mine & p.pieces[++type];
-        const int from = firstSlotSquare(candidates);
+        // A lone attacker is the least valuable one; among several, the cheapest type, and in it the first slot.
+        int from;
+        int type;
+        if (!(mine & (mine - 1))) {
+            from = lowestSquare(mine);
+            type = p.board[from];
+        } else {
+            type = PAWN;
+            Bitboard candidates = mine & p.pieces[PAWN];
+            while (!candidates) candidates = mine & p.pieces[++type];
+            from = firstSlotSquare(candidates);
+        }
         own += pieceValue[t];
         t = type;
         const Bitboard fromBit = squareBit(from);
