@@ -254,10 +254,23 @@ static inline void swapListEntries(int i, int j) {
     moveScore[i] = s;
 }
 
-Move selectNextMove(int i, int end) {
+// The first entry of i..end-1 with the highest score; the best score so far stays in a register rather
+// than being read again behind every entry.
+static inline int firstBestEntry(int i, int end) {
     int best = i;
-    for (int j = i + 1; j < end; ++j)
-        if (moveScore[j] > moveScore[best]) best = j;
+    int32_t bestScore = moveScore[i];
+    for (int j = i + 1; j < end; ++j) {
+        const int32_t s = moveScore[j];
+        if (s > bestScore) {
+            best = j;
+            bestScore = s;
+        }
+    }
+    return best;
+}
+
+Move selectNextMove(int i, int end) {
+    const int best = firstBestEntry(i, end);
     if (best != i) swapListEntries(i, best);
     return moveList[i];
 }
@@ -266,9 +279,7 @@ Move selectNextMove(int i, int end) {
 // exchange comes out as it would have then; the bound it replaces was the piece taken with nothing back.
 Move selectNextScoredMove(int i, int end) {
     for (;;) {
-        int best = i;
-        for (int j = i + 1; j < end; ++j)
-            if (moveScore[j] > moveScore[best]) best = j;
+        const int best = firstBestEntry(i, end);
         // A bound that wins the scan is made exact and the scan repeated. An exact winner is the move the
         // scan of exact scores picks: every bound is at least its exact score, and a bound equal to the
         // winner's score stands behind it.
