@@ -33,11 +33,12 @@ static int firstSlotSquare(Bitboard attackers) {
 
 // Every piece not in removed that attacks sq through the board without the removed pieces, both colours.
 // The rays are traced only when a slider stands on one of the lines through sq at all.
-static inline Bitboard exchangeAttackers(int sq, Bitboard removed, Bitboard occupied, Bitboard diagonalSliders,
-                                         Bitboard straightSliders) {
+static inline Bitboard exchangeAttackers(int sq, Bitboard removed, Bitboard occupied,
+                                         Bitboard diagonalSliders, Bitboard straightSliders) {
     const Position& p = position;
-    Bitboard attackers = (pawnAttacks(BLACK, sq) & p.pawns[WHITE]) | (pawnAttacks(WHITE, sq) & p.pawns[BLACK]) |
-                         (knightAttacks(sq) & p.pieces[KNIGHT]) | (kingAttacks(sq) & p.pieces[KING]);
+    Bitboard attackers = (pawnAttacks(BLACK, sq) & p.pawns[WHITE]) |
+                         (pawnAttacks(WHITE, sq) & p.pawns[BLACK]) | (knightAttacks(sq) & p.pieces[KNIGHT]) |
+                         (kingAttacks(sq) & p.pieces[KING]);
     attackers &= ~removed;
     if (diagonalSliders & bishopAttacks(sq, 0)) attackers |= bishopAttacks(sq, occupied) & diagonalSliders;
     if (straightSliders & rookAttacks(sq, 0)) attackers |= rookAttacks(sq, occupied) & straightSliders;
@@ -77,7 +78,7 @@ static int exchangeOn(int alpha, int beta, int sq, int c, int t, int32_t gained[
             result = alpha;
             break;
         }
-        // A lone attacker is the least valuable one; among several, the cheapest type, and in it the first slot.
+        // A lone attacker is the least valuable one; of several, the cheapest type and in it the first slot.
         int from;
         int type;
         if (!(mine & (mine - 1))) {

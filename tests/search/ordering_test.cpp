@@ -263,7 +263,7 @@ TEST_F(OrderingTree, ScoresAndExchangesMatchTheReferenceOverWholeTrees) {
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 3},
         // Sliders of both colours lined up behind one another on a file and a diagonal through one square.
         {"3q2k1/3r1p2/2b1p1p1/3p4/2BPP3/2Q2N2/3R1PPP/3R2K1 w - -", 3},
-        // A king in front of its own rook and queen on a file: they attack through its square once it is used.
+        // A king in front of its own rook and queen on a file: they attack through it once it is used.
         {"8/8/2k5/3r4/3p4/3K4/3R4/3Q4 w - -", 4},
         // Two knights and two rooks of one side aimed at one square: the piece list decides between them.
         {"4k3/8/2n1n3/3p4/1N3N2/8/3R4/3R2K1 w - -", 4},
