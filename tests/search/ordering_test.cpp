@@ -289,9 +289,9 @@ constexpr bool X87_EVALUATION = false;
 #endif
 
 // Whole searches: every node's move order feeds the node counts, the move and the score of a fixed-depth
-// search, so a selection that took one move in another place would change them. The expected values were
-// recorded with the eager scoring of every capture and the exchange that looks for the least valuable
-// attacker afresh at each step; positions rich in exchanges, promotions and mates, beyond the bench's.
+// search, so a selection that took one move in another place would change them. The expected values come
+// from the straightforward exchange, which looks for the least valuable attacker afresh at every step, and
+// the scoring without shortcuts; positions rich in exchanges, promotions and mates, beyond the bench's.
 TEST_F(Ordering, FixedDepthSearchesMatchTheRecordedTrees) {
     struct SearchCase {
         const char* fen;
