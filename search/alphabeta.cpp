@@ -73,8 +73,6 @@ template <bool PV>
 static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, Move* bestMoveOut,
                       int afterNull) {
     const int ply = searchPly;
-    const int h = historyIndex();
-    const Move prev = h > 0 ? position.historyMove[h - 1] : 0;
 
     Move pvMove = 0;
     if (PV || !inNullMove) {
@@ -145,6 +143,9 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
                    moveStart[ply + 1] - 1);
     }
 
+    // The move that led here; nothing below this node rewrites its history entry.
+    const int h = historyIndex();
+    const Move prev = h > 0 ? position.historyMove[h - 1] : 0;
     const int seventhRow = position.side == WHITE ? 1 : 6;
     const int first = moveStart[ply];
     const int end = moveStart[ply + 1];

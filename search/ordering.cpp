@@ -31,51 +31,86 @@ static int firstSlotSquare(Bitboard attackers) {
     return best;
 }
 
-// The square of c's least valuable piece that attacks sq, of those not yet used in the exchange (used
-// squares are in removed and block nothing, so x-ray attackers join in); among pieces of one type the
-// first slot wins. -1 when c has none.
-static int leastValuableAttacker(int sq, int c, Bitboard removed) {
-    const Bitboard mine = position.occupied[c] & ~removed;
-    Bitboard attackers = pawnAttacks(c ^ 1, sq) & position.pawns[c] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    attackers = knightAttacks(sq) & position.pieces[KNIGHT] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    // The rays are traced only when a slider of c stands on one of the lines through sq at all.
-    const Bitboard occupied = (position.occupied[WHITE] | position.occupied[BLACK]) & ~removed;
-    const Bitboard queens = position.pieces[QUEEN] & mine;
-    const Bitboard diagonalSliders = (position.pieces[BISHOP] & mine) | queens;
-    const Bitboard straightSliders = (position.pieces[ROOK] & mine) | queens;
-    Bitboard diagonal = 0;
-    if (diagonalSliders & bishopAttacks(sq, 0)) {
-        diagonal = bishopAttacks(sq, occupied) & diagonalSliders;
-        attackers = diagonal & position.pieces[BISHOP];
-        if (attackers) return firstSlotSquare(attackers);
-    }
-    Bitboard straight = 0;
-    if (straightSliders & rookAttacks(sq, 0)) {
-        straight = rookAttacks(sq, occupied) & straightSliders;
-        attackers = straight & position.pieces[ROOK];
-        if (attackers) return firstSlotSquare(attackers);
-    }
-    attackers = (diagonal | straight) & queens;
-    if (attackers) return firstSlotSquare(attackers);
-    attackers = kingAttacks(sq) & position.pieces[KING] & mine;
-    if (attackers) return firstSlotSquare(attackers);
-    return -1;
+// Every piece not in removed that attacks sq through the board without the removed pieces, both colours.
+// The rays are traced only when a slider stands on one of the lines through sq at all.
+static inline Bitboard exchangeAttackers(int sq, Bitboard removed, Bitboard occupied,
+                                         Bitboard diagonalSliders, Bitboard straightSliders) {
+    const Position& p = position;
+    Bitboard attackers = (pawnAttacks(BLACK, sq) & p.pawns[WHITE]) |
+                         (pawnAttacks(WHITE, sq) & p.pawns[BLACK]) | (knightAttacks(sq) & p.pieces[KNIGHT]) |
+                         (kingAttacks(sq) & p.pieces[KING]);
+    attackers &= ~removed;
+    if (diagonalSliders & bishopAttacks(sq, 0)) attackers |= bishopAttacks(sq, occupied) & diagonalSliders;
+    if (straightSliders & rookAttacks(sq, 0)) attackers |= rookAttacks(sq, occupied) & straightSliders;
+    return attackers;
 }
 
 // The exchange with the pieces already used kept in a set instead of colorAt marks, so that the board
-// arrays are only read.
+// arrays are only read. Each capture is a node with one child (the least valuable recapture) searched
+// with the negated window, and a node's result is its child's negated: a fail-hard node returns a value
+// inside its window, so the parent's raise of alpha and cap at beta leave the negated child's value as it
+// is. The chain is therefore walked as a loop, and only the sign of the last node's result is kept.
+// The attackers of sq are found once and kept up to date as pieces are used: a used piece blocks nothing,
+// and only sliders on the line from sq through it can attack through its square, so the rays of that
+// kind are traced again. At each step c's least valuable attacker is taken, among pieces of one type the
+// one with the lowest piece-list slot (the one a scan of the piece list meets first).
 static int exchangeOn(int alpha, int beta, int sq, int c, int t, int32_t gained[2], Bitboard removed) {
-    int balance = gained[c] - gained[c ^ 1];
-    if (balance > alpha) alpha = balance;
-    if (alpha >= beta) return beta;
-    int from = leastValuableAttacker(sq, c, removed);
-    if (from < 0) return alpha;
-    gained[c] += pieceValue[t];
-    int r = -exchangeOn(-beta, -alpha, sq, c ^ 1, position.board[from], gained, removed | squareBit(from));
-    if (r > alpha) alpha = r;
-    return alpha < beta ? alpha : beta;
+    const Position& p = position;
+    Bitboard occupied = (p.occupied[WHITE] | p.occupied[BLACK]) & ~removed;
+    const Bitboard queens = p.pieces[QUEEN] & occupied;
+    const Bitboard diagonalSliders = (p.pieces[BISHOP] & occupied) | queens;
+    const Bitboard straightSliders = (p.pieces[ROOK] & occupied) | queens;
+    Bitboard attackers = exchangeAttackers(sq, removed, occupied, diagonalSliders, straightSliders);
+    // The material of the side to capture and of the other, kept apart from gained until the chain ends.
+    int32_t own = gained[c];
+    int32_t other = gained[c ^ 1];
+    int sign = 1;
+    int result;
+    for (;;) {
+        const int balance = own - other;
+        if (balance > alpha) alpha = balance;
+        if (alpha >= beta) {
+            result = beta;
+            break;
+        }
+        const Bitboard mine = attackers & p.occupied[c];
+        if (!mine) {
+            result = alpha;
+            break;
+        }
+        // A lone attacker is the least valuable one; of several, the cheapest type and in it the first slot.
+        int from;
+        int type;
+        if (!(mine & (mine - 1))) {
+            from = lowestSquare(mine);
+            type = p.board[from];
+        } else {
+            type = PAWN;
+            Bitboard candidates = mine & p.pieces[PAWN];
+            while (!candidates) candidates = mine & p.pieces[++type];
+            from = firstSlotSquare(candidates);
+        }
+        own += pieceValue[t];
+        t = type;
+        const Bitboard fromBit = squareBit(from);
+        occupied ^= fromBit;
+        attackers ^= fromBit;
+        if (bishopAttacks(sq, 0) & fromBit)
+            attackers |= bishopAttacks(sq, occupied) & diagonalSliders & occupied;
+        else if (rookAttacks(sq, 0) & fromBit)
+            attackers |= rookAttacks(sq, occupied) & straightSliders & occupied;
+        c ^= 1;
+        const int32_t capturer = own;
+        own = other;
+        other = capturer;
+        const int parentAlpha = alpha;
+        alpha = -beta;
+        beta = -parentAlpha;
+        sign = -sign;
+    }
+    gained[c] = own;
+    gained[c ^ 1] = other;
+    return sign * result;
 }
 
 int exchangeValue(int alpha, int beta, int sq, int c, int t, int32_t gained[2]) {
@@ -130,11 +165,21 @@ static inline int finishScore(Move m, int s, Move hashMove, Move killerA, Move k
     return s;
 }
 
+// 1 for a move that is neither a capture nor a promotion and goes where no hint move goes: finishScore
+// gives it its history counter and nothing else.
+static inline int isPlainQuiet(Move m, Bitboard hintDestinations) {
+    return !(m & (MOVE_CAPTURE | MOVE_PROMOTION)) && !(hintDestinations & squareBit(moveTo(m)));
+}
+
 void scoreMoves(Move hashMove, Move killerA, Move killerB, Move pvMove, Move olderPvMove, int first,
                 int last) {
     const Bitboard hints = hintDestinationsOf(hashMove, killerA, killerB, pvMove, olderPvMove);
     for (int i = first; i <= last; ++i) {
         Move m = moveList[i];
+        if (isPlainQuiet(m, hints)) {
+            moveScore[i] = historyTable[position.slotAt[moveFrom(m)]][moveTo(m)];
+            continue;
+        }
         int s = 0;
         if (m & MOVE_CAPTURE) {
             if (m & MOVE_EP)
@@ -156,6 +201,11 @@ void scoreMovesForSelection(Move hashMove, Move killerA, Move killerB, Move pvMo
     const Bitboard hints = hintDestinationsOf(hashMove, killerA, killerB, pvMove, olderPvMove);
     for (int i = first; i <= last; ++i) {
         Move m = moveList[i];
+        if (isPlainQuiet(m, hints)) {
+            moveScore[i] = historyTable[position.slotAt[moveFrom(m)]][moveTo(m)];
+            exchangePending[i] = 0;
+            continue;
+        }
         int s = 0;
         int pending = 0;
         if (m & MOVE_CAPTURE) {
@@ -205,10 +255,23 @@ static inline void swapListEntries(int i, int j) {
     moveScore[i] = s;
 }
 
-Move selectNextMove(int i, int end) {
+// The first entry of i..end-1 with the highest score; the best score so far stays in a register rather
+// than being read again behind every entry.
+static inline int firstBestEntry(int i, int end) {
     int best = i;
-    for (int j = i + 1; j < end; ++j)
-        if (moveScore[j] > moveScore[best]) best = j;
+    int32_t bestScore = moveScore[i];
+    for (int j = i + 1; j < end; ++j) {
+        const int32_t s = moveScore[j];
+        if (s > bestScore) {
+            best = j;
+            bestScore = s;
+        }
+    }
+    return best;
+}
+
+Move selectNextMove(int i, int end) {
+    const int best = firstBestEntry(i, end);
     if (best != i) swapListEntries(i, best);
     return moveList[i];
 }
@@ -217,9 +280,7 @@ Move selectNextMove(int i, int end) {
 // exchange comes out as it would have then; the bound it replaces was the piece taken with nothing back.
 Move selectNextScoredMove(int i, int end) {
     for (;;) {
-        int best = i;
-        for (int j = i + 1; j < end; ++j)
-            if (moveScore[j] > moveScore[best]) best = j;
+        const int best = firstBestEntry(i, end);
         // A bound that wins the scan is made exact and the scan repeated. An exact winner is the move the
         // scan of exact scores picks: every bound is at least its exact score, and a bound equal to the
         // winner's score stands behind it.

@@ -7,12 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "book/store.h"
+#include "driver/move_text.h"
 #include "movegen/moves.h"
 #include "position/attacks.h"
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "search/bench.h"
+#include "search/clock.h"
+#include "search/root.h"
 #include "tests/search/ordering_reference.h"
 
 namespace {
@@ -257,6 +261,12 @@ TEST_F(OrderingTree, ScoresAndExchangesMatchTheReferenceOverWholeTrees) {
         // Kings that join in as the last attacker.
         {"8/8/3k4/3p4/2KP4/8/8/8 w - -", 6},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 3},
+        // Sliders of both colours lined up behind one another on a file and a diagonal through one square.
+        {"3q2k1/3r1p2/2b1p1p1/3p4/2BPP3/2Q2N2/3R1PPP/3R2K1 w - -", 3},
+        // A king in front of its own rook and queen on a file: they attack through it once it is used.
+        {"8/8/2k5/3r4/3p4/3K4/3R4/3Q4 w - -", 4},
+        // Two knights and two rooks of one side aimed at one square: the piece list decides between them.
+        {"4k3/8/2n1n3/3p4/1N3N2/8/3R4/3R2K1 w - -", 4},
     };
     fillHistory();
     for (const TreeCase& c : trees) {
@@ -269,6 +279,64 @@ TEST_F(OrderingTree, ScoresAndExchangesMatchTheReferenceOverWholeTrees) {
         ASSERT_EQ(setupFromFen(benchPositions[i]), 1);
         walk(3);
     }
+}
+
+// The x87 build forms a few evaluation quotients in extended precision, so some of its trees differ.
+#if defined(__i386__)
+constexpr bool X87_EVALUATION = true;
+#else
+constexpr bool X87_EVALUATION = false;
+#endif
+
+// Whole searches: every node's move order feeds the node counts, the move and the score of a fixed-depth
+// search, so a selection that took one move in another place would change them. The expected values come
+// from the straightforward exchange, which looks for the least valuable attacker afresh at every step, and
+// the scoring without shortcuts; positions rich in exchanges, promotions and mates, beyond the bench's.
+TEST_F(Ordering, FixedDepthSearchesMatchTheRecordedTrees) {
+    struct SearchCase {
+        const char* fen;
+        int depth;
+        uint64_t nodes;
+        uint64_t x87Nodes;  // the 32-bit x86 build's count
+        const char* move;
+        int score;
+    };
+    const SearchCase cases[] = {
+        {"3r2k1/3r1pb1/2q3p1/3p4/4P3/2B2N2/3R1PPP/3RQ1K1 w - -", 6, 76831, 76822, "c3g7", 785},
+        {"1n1qk2r/P1P2ppp/8/8/8/8/1p1p1PPP/R3K1N1 w Qk -", 6, 69979, 69987, "e1e2", -1424},
+        {"8/8/3k4/3p4/2KP4/8/8/8 w - -", 6, 1505, 1505, "c4b5", -1},
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", 6, 12132, 12132, "g3g6", 999996},
+        {"r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq -", 6, 204114, 204113, "b1a3", 9},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 6, 2039, 2039, "d5f6", 999996},
+        {"1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -", 6, 6902, 6902, "d6d1", 999994},
+        {"3rr1k1/pp3pp1/1qn2np1/8/3p4/PP1R1P2/2P1NQPP/R1B3K1 b - -", 6, 134260, 134260, "b6c5", -2},
+        {"q3k3/1q6/8/8/8/8/6Q1/3QK3 b - -", 6, 345869, 387394, "b7g2", 1174},
+        {"r1bqr1k1/pp1n1ppp/2pb4/3p4/3P1B2/2NBPN2/PP3PPP/R2QK2R w KQ -", 6, 189115, 189115, "f4d6", 798},
+        {"3q2k1/3r1p2/2b1p1p1/3p4/2BPP3/2Q2N2/3R1PPP/3R2K1 w - -", 5, 36589, 36595, "e4d5", 1074},
+        {"8/8/2k5/3r4/3p4/3K4/3R4/3Q4 w - -", 5, 86801, 86801, "d1a4", 1296},
+        {"4k3/8/2n1n3/3p4/1N3N2/8/3R4/3R2K1 w - -", 5, 28066, 28066, "f4e6", 1199},
+    };
+    const int32_t savedThinking = thinkingOutput;
+    const int32_t savedBudget = timeBudget;
+    const int32_t savedExtension = budgetExtension;
+    thinkingOutput = 0;
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        storeClear();
+        timeBudget = INT32_MAX;
+        budgetExtension = 0;
+        SearchResult result;
+        ASSERT_EQ(think(&result, c.depth, 0), 1);
+        char text[8];
+        EXPECT_EQ(nodeCount, X87_EVALUATION ? c.x87Nodes : c.nodes);
+        EXPECT_STREQ(moveToText(result.move, text), c.move);
+        EXPECT_EQ(result.score, c.score);
+    }
+    thinkingOutput = savedThinking;
+    timeBudget = savedBudget;
+    budgetExtension = savedExtension;
+    storeClear();
 }
 
 }  // namespace
