@@ -11,6 +11,7 @@
 Bitboard attackedSquares[2];
 Bitboard attackedBy[2][8];
 AttackSets attackSets[2];
+Bitboard attackedTwice[2];
 Bitboard sliderReach[64];
 Bitboard goodDefended[2][8];
 Bitboard lowerAttacked[2][8];
@@ -48,16 +49,23 @@ void buildAttackMaps() {
         sets.of[n++] = towardsA;
         sets.of[n++] = towardsH;
         by[PAWN] = towardsA | towardsH;
+        // once: the squares of the sets so far, twice: those that two of them hold.
+        Bitboard once = by[PAWN];
+        Bitboard twice = towardsA & towardsH;
 
         Bitboard reached = 0;
         for (Bitboard knights = position.pieces[KNIGHT] & own; knights;) {
             Bitboard targets = knightAttacks(popLowestSquare(knights));
             sets.of[n++] = targets;
+            twice |= once & targets;
+            once |= targets;
             reached |= targets;
         }
         by[KNIGHT] = reached;
         by[KING] = kingAttacks(position.kingSquare[color]);
         sets.of[n++] = by[KING];
+        twice |= once & by[KING];
+        once |= by[KING];
 
         // An x-ray passes an own slider only along a line that the front piece moves on itself.
         const Bitboard diagonalMovers = (position.pieces[BISHOP] | position.pieces[QUEEN]) & own;
@@ -83,6 +91,8 @@ void buildAttackMaps() {
                 }
                 // The x-ray squares lie beyond the direct ones on the same lines: the piece counts once.
                 sets.of[n++] = targets | beyond;
+                twice |= once & (targets | beyond);
+                once |= targets | beyond;
                 xrayed |= beyond;
                 sliderReach[sq] = targets;
                 reached |= targets;
@@ -92,6 +102,7 @@ void buildAttackMaps() {
         // The sets past the count stay empty: only those that the last build used may need clearing.
         for (int i = n; i < sets.count; i++) sets.of[i] = 0;
         sets.count = n;
+        attackedTwice[color] = twice;
         attackedSquares[color] =
             by[PAWN] | by[KNIGHT] | by[BISHOP] | by[ROOK] | by[QUEEN] | by[KING] | xrayed;
         // The defender and attacker classes of the common term, each a union of the one before.

@@ -24,6 +24,7 @@ inline constexpr int32_t attackFlag[8] = {0,           ATTACK_PAWN,  ATTACK_KNIG
 //   attackSets: the sets counted into the entries, one per piece (a piece adds at most 1 to a square)
 //   and the pawns' two capture directions, so that the count at a square is the number of sets that
 //   hold it;
+//   attackedTwice: the squares that two or more of those sets hold, so that a count of 1 needs no sum;
 //   sliderReach: by square, the squares that the bishop, rook or queen standing there attacks directly
 //   (valid for the squares of the sliders of the position of the last build).
 constexpr int ATTACK_SET_LIMIT = 2 + 16;
@@ -34,6 +35,7 @@ struct AttackSets {
 extern Bitboard attackedSquares[2];
 extern Bitboard attackedBy[2][8];
 extern AttackSets attackSets[2];
+extern Bitboard attackedTwice[2];
 extern Bitboard sliderReach[64];
 // Per colour: the squares that a good defender of a piece of the type covers (goodDefended), and the
 // squares that the colour attacks with a piece of lower value than the type (lowerAttacked).
@@ -62,6 +64,10 @@ inline int attackCount(int color, int sq) {
     }
     return n;
 #endif
+}
+// The count for a square that the colour attacks: 1 unless two sets hold it.
+inline int attackCountOnAttacked(int color, int sq) {
+    return ((attackedTwice[color] >> sq) & 1) ? attackCount(color, sq) : 1;
 }
 // The whole entry of the colour at sq: the count in the low bits and the flags of the direct attackers.
 inline int32_t attackMapEntry(int color, int sq) {

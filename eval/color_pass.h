@@ -31,9 +31,19 @@ struct ColorPass {
     double passedScale;
     double advanceScale;
     double tropismScale;
+    // Facts about the colour's pawns, square sets worked out for all of them at the start of the pass.
+    // A plain pawn's whole term is the sum of the single facts: it is not doubled, passed, blocked by an
+    // enemy piece or on a blocked home square, and takes no advance bonus.
+    Bitboard plainPawns;
+    Bitboard stopUncovered;         // -1: no own pawn covers the square in front
+    Bitboard unsupported;           // -1: no own pawn beside or behind on a neighbouring file
+    Bitboard unsupportedFrontmost;  // -1 more when such a pawn is also the frontmost of its file
+    Bitboard blockedPawns;          // -1: a piece stands in front
+    Bitboard freePawns;             // +1: frontmost and not isolated
 };
 
-// Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces.
+// Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces, pawn facts
+// (findPawnFacts); expects buildAttackMaps to have run for the position.
 void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm);
 // How well a piece of the type is defended (def, own attack entry) and attacked (att, the enemy's).
 void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att);

@@ -96,6 +96,7 @@ void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
     pass.xside = side ^ 1;
     pass.knightPawnTerm = knightPawnTerm;
     setPhaseFactors(pass);
+    findPawnFacts(pass);
 }
 
 // The common term of a piece of each type, by five facts about its two attack entries, worked out once
@@ -173,7 +174,7 @@ static inline void addCommonTermAt(ColorPass& pass, int type, int sq) {
     int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED |
                 static_cast<int>((lowerAttacked[xside][type] >> sq) & 1) << 3 |
                 static_cast<int>((attackedBy[side][PAWN] >> sq) & 1) << 4;
-    applyCommonOutcome(pass, type, index, attackCount(xside, sq));
+    applyCommonOutcome(pass, type, index, attackCountOnAttacked(xside, sq));
 }
 
 void finishColorPass(ColorPass& pass) {
