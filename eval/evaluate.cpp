@@ -160,17 +160,32 @@ void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) {
     addCommonTermInline(pass, type, def, att);
 }
 
+// The pieces of the colour that are not attacked, by their common term (+1: a good defender covers
+// the piece, -1: nothing defends it); the others have 0 or are attacked.
+struct UnattackedPieces {
+    Bitboard wellDefended;
+    Bitboard undefended;
+};
+static inline UnattackedPieces findUnattackedPieces(int side) {
+    const Bitboard* good = goodDefended[side];
+    Bitboard wellDefended = 0;
+    for (int type = PAWN; type <= KING; type++) wellDefended |= position.pieces[type] & good[type];
+    const Bitboard unattacked = position.occupied[side] & ~attackedSquares[side ^ 1];
+    return {wellDefended & unattacked, unattacked & ~attackedSquares[side]};
+}
+
 // The same term read from the square sets of the attack map; the count is summed only for an attacked
 // piece.
-static inline void addCommonTermAt(ColorPass& pass, int type, int sq) {
+static inline void addCommonTermAt(ColorPass& pass, const UnattackedPieces& unattacked, int type, int sq) {
     const int side = pass.side;
     const int xside = pass.xside;
-    const int defended = static_cast<int>((attackedSquares[side] >> sq) & 1);
-    const int good = static_cast<int>((goodDefended[side][type] >> sq) & 1);
     if (!isAttacked(xside, sq)) {  // most pieces: only the defence counts
-        pass.acc += good - (defended ^ 1);
+        pass.acc += static_cast<int>((unattacked.wellDefended >> sq) & 1) -
+                    static_cast<int>((unattacked.undefended >> sq) & 1);
         return;
     }
+    const int defended = static_cast<int>((attackedSquares[side] >> sq) & 1);
+    const int good = static_cast<int>((goodDefended[side][type] >> sq) & 1);
     int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED |
                 static_cast<int>((lowerAttacked[xside][type] >> sq) & 1) << 3 |
                 static_cast<int>((attackedBy[side][PAWN] >> sq) & 1) << 4;
@@ -191,11 +206,12 @@ int32_t computeKnightPawnTerm() {
 static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
     ColorPass pass;
     startColorPass(pass, side, knightPawnTerm);
+    const UnattackedPieces unattacked = findUnattackedPieces(side);
     for (int slot = position.slotFirst[side]; slot <= position.slotLast[side]; slot++) {
         int sq = position.slotSquare[slot];
         if (sq == -1) continue;
         int type = position.board[sq];
-        addCommonTermAt(pass, type, sq);
+        addCommonTermAt(pass, unattacked, type, sq);
         switch (type) {
             case PAWN:
                 addPawnTerm(pass, sq);
