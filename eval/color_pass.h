@@ -32,14 +32,13 @@ struct ColorPass {
     double advanceScale;
     double tropismScale;
     // Facts about the colour's pawns, square sets worked out for all of them at the start of the pass.
-    // A plain pawn's whole term is the sum of the single facts: it is not doubled, passed, blocked by an
-    // enemy piece or on a blocked home square, and takes no advance bonus.
+    // A plain pawn's whole term is 1 - M, M being the number of these facts that hold for it: it is not
+    // frontmost or is isolated (no +1), no own pawn covers the square in front, no own pawn stands beside
+    // or behind it on a neighbouring file, the same and it is the frontmost of its file (-1 more), a
+    // piece stands in front. It is not doubled, passed, blocked by an enemy piece or on a blocked home
+    // square, and takes no advance bonus. plainPenalty holds M in binary, bit b of M in set b.
     Bitboard plainPawns;
-    Bitboard stopUncovered;         // -1: no own pawn covers the square in front
-    Bitboard unsupported;           // -1: no own pawn beside or behind on a neighbouring file
-    Bitboard unsupportedFrontmost;  // -1 more when such a pawn is also the frontmost of its file
-    Bitboard blockedPawns;          // -1: a piece stands in front
-    Bitboard freePawns;             // +1: frontmost and not isolated
+    Bitboard plainPenalty[3];
 };
 
 // Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces, pawn facts

@@ -75,15 +75,32 @@ void findPawnFacts(ColorPass& pass) {
     const Bitboard blocked = pawns & stepBack(side, occupied);
     const Bitboard blockedHome =
         squareBit(BLOCKED_HOME_SQUARES[side][0]) | squareBit(BLOCKED_HOME_SQUARES[side][1]);
-    pass.freePawns = frontmost & ~isolated;
+    const Bitboard freePawns = frontmost & ~isolated;
     Bitboard special =
         doubled | passed | (pawns & stepBack(side, position.occupied[xside])) | (blocked & blockedHome);
-    if (pass.materialPhase < 0.5) special |= pass.freePawns;
+    if (pass.materialPhase < 0.5) special |= freePawns;
     pass.plainPawns = pawns & ~special;
-    pass.stopUncovered = pawns & ~stepBack(side, attackedBy[side][PAWN]);
-    pass.unsupported = pawns & ~supported;
-    pass.unsupportedFrontmost = pass.unsupported & frontmost;
-    pass.blockedPawns = blocked;
+    // M summed square by square in binary: two sums of two facts (the two support facts give 1 or 2,
+    // never 3, as the second holds only with the first), added together, then the fifth fact.
+    const Bitboard stopUncovered = pawns & ~stepBack(side, attackedBy[side][PAWN]);
+    const Bitboard unsupported = pawns & ~supported;
+    const Bitboard supportHigh = unsupported & frontmost;
+    const Bitboard supportLow = unsupported & ~supportHigh;
+    const Bitboard coverLow = stopUncovered ^ blocked;
+    const Bitboard coverHigh = stopUncovered & blocked;
+    const Bitboard carry = supportLow & coverLow;
+    Bitboard digit0 = supportLow ^ coverLow;
+    Bitboard digit1 = supportHigh ^ coverHigh ^ carry;
+    Bitboard digit2 = (supportHigh & coverHigh) | (carry & (supportHigh ^ coverHigh));
+    const Bitboard notFree = pawns & ~freePawns;
+    const Bitboard carry0 = digit0 & notFree;
+    digit0 ^= notFree;
+    const Bitboard carry1 = digit1 & carry0;
+    digit1 ^= carry0;
+    digit2 ^= carry1;
+    pass.plainPenalty[0] = digit0;
+    pass.plainPenalty[1] = digit1;
+    pass.plainPenalty[2] = digit2;
     pass.isolatedCount = countSquares(isolated);
 }
 
@@ -137,8 +154,8 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, bool pawnCovered, int sto
 
 void addPawnTerm(ColorPass& pass, int sq) {
     if ((pass.plainPawns >> sq) & 1) {
-        pass.acc += bitAt(pass.freePawns, sq) - bitAt(pass.stopUncovered, sq) - bitAt(pass.unsupported, sq) -
-                    bitAt(pass.unsupportedFrontmost, sq) - bitAt(pass.blockedPawns, sq);
+        pass.acc += 1 - (bitAt(pass.plainPenalty[0], sq) | bitAt(pass.plainPenalty[1], sq) << 1 |
+                         bitAt(pass.plainPenalty[2], sq) << 2);
         return;
     }
     int side = pass.side;
