@@ -26,7 +26,8 @@ static bool isSlider(int type) { return type >= BISHOP && type <= QUEEN; }
 // The x-rays of the slider on sq through the own sliders in fronts, which stand first on its lines and
 // move along them: the squares beyond each front piece up to and including the next occupied one get
 // the count of the piece behind but not its flag.
-static Bitboard xRaysThrough(int sq, Bitboard fronts, Bitboard occupied, bool diagonal) {
+template <bool diagonal>
+static inline Bitboard xRaysThrough(int sq, Bitboard fronts, Bitboard occupied) {
     Bitboard counted = 0;
     while (fronts) {
         int front = popLowestSquare(fronts);
@@ -59,13 +60,13 @@ static inline Bitboard addSliderSets(Bitboard own, Bitboard occupied, Bitboard d
             Bitboard diagonal = bishopAttacks(sq, occupied);
             targets = diagonal;
             if (diagonal & diagonalMovers)
-                beyond = xRaysThrough(sq, diagonal & diagonalMovers, occupied, true);
+                beyond = xRaysThrough<true>(sq, diagonal & diagonalMovers, occupied);
         }
         if constexpr (type != BISHOP) {
             Bitboard straight = rookAttacks(sq, occupied);
             targets |= straight;
             if (straight & straightMovers)
-                beyond |= xRaysThrough(sq, straight & straightMovers, occupied, false);
+                beyond |= xRaysThrough<false>(sq, straight & straightMovers, occupied);
         }
         // The x-ray squares lie beyond the direct ones on the same lines: the piece counts once.
         const Bitboard set = targets | beyond;
