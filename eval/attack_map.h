@@ -42,8 +42,18 @@ extern Bitboard sliderReach[64];
 extern Bitboard goodDefended[2][8];
 extern Bitboard lowerAttacked[2][8];
 
-inline bool isAttackedBy(int color, int type, int sq) { return (attackedBy[color][type] >> sq) & 1; }
-inline bool isAttacked(int color, int sq) { return (attackedSquares[color] >> sq) & 1; }
+// Square sq of b as 1 or 0. A 32-bit target shifts only the half that holds sq: there a 64-bit shift by
+// a count in a register takes several instructions.
+inline int32_t bitAt(Bitboard b, int sq) {
+#if UINTPTR_MAX > 0xffffffffu
+    return static_cast<int32_t>((b >> sq) & 1);
+#else
+    const uint32_t half = (sq & 32) ? static_cast<uint32_t>(b >> 32) : static_cast<uint32_t>(b);
+    return static_cast<int32_t>((half >> (sq & 31)) & 1);
+#endif
+}
+inline bool isAttackedBy(int color, int type, int sq) { return bitAt(attackedBy[color][type], sq); }
+inline bool isAttacked(int color, int sq) { return bitAt(attackedSquares[color], sq); }
 
 // The number of the colour's attacks on sq (up to 16: one per piece). The sets past the last piece's
 // are empty, so that the sum runs over a fixed number of sets, which the compiler turns into vector steps.
@@ -67,7 +77,7 @@ inline int attackCount(int color, int sq) {
 }
 // The count for a square that the colour attacks: 1 unless two sets hold it.
 inline int attackCountOnAttacked(int color, int sq) {
-    return ((attackedTwice[color] >> sq) & 1) ? attackCount(color, sq) : 1;
+    return bitAt(attackedTwice[color], sq) ? attackCount(color, sq) : 1;
 }
 // The whole entry of the colour at sq: the count in the low bits and the flags of the direct attackers.
 inline int32_t attackMapEntry(int color, int sq) {

@@ -180,15 +180,13 @@ static inline void addCommonTermAt(ColorPass& pass, const UnattackedPieces& unat
     const int side = pass.side;
     const int xside = pass.xside;
     if (!isAttacked(xside, sq)) {  // most pieces: only the defence counts
-        pass.acc += static_cast<int>((unattacked.wellDefended >> sq) & 1) -
-                    static_cast<int>((unattacked.undefended >> sq) & 1);
+        pass.acc += bitAt(unattacked.wellDefended, sq) - bitAt(unattacked.undefended, sq);
         return;
     }
-    const int defended = static_cast<int>((attackedSquares[side] >> sq) & 1);
-    const int good = static_cast<int>((goodDefended[side][type] >> sq) & 1);
-    int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED |
-                static_cast<int>((lowerAttacked[xside][type] >> sq) & 1) << 3 |
-                static_cast<int>((attackedBy[side][PAWN] >> sq) & 1) << 4;
+    const int defended = bitAt(attackedSquares[side], sq);
+    const int good = bitAt(goodDefended[side][type], sq);
+    int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED | bitAt(lowerAttacked[xside][type], sq) << 3 |
+                bitAt(attackedBy[side][PAWN], sq) << 4;
     applyCommonOutcome(pass, type, index, attackCountOnAttacked(xside, sq));
 }
 

@@ -41,7 +41,7 @@ int lightBishopOf(int color) {
     return (lightSquares & position.pieces[BISHOP] & position.occupied[color]) != 0;
 }
 
-static bool hasPawnOn(int side, int sq) { return (position.pawns[side] & squareBit(sq)) != 0; }
+static bool hasPawnOn(int side, int sq) { return bitAt(position.pawns[side], sq); }
 
 // The king and that side's rook stand at home and the right is still held.
 static bool isCastlingSideOpen(int side, int rookHome, int right) {

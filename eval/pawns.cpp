@@ -48,8 +48,6 @@ static Bitboard besideFiles(Bitboard b) { return ((b & ~FILE_A) >> 1) | ((b & ~F
 // The squares of b one step back for a pawn of the colour: a pawn on sq is in it when sq + pawnPush is in b.
 static Bitboard stepBack(int color, Bitboard b) { return color == WHITE ? b << 8 : b >> 8; }
 
-static int32_t bitAt(Bitboard b, int sq) { return static_cast<int32_t>((b >> sq) & 1); }
-
 // Each set below is the rule of addPawnTerm turned round: a pawn lies ahead of another on its file exactly
 // when the other lies behind it, so the table masks of every pawn become a few shifts of the whole set.
 //   frontmost: no own pawn in frontFileMask, i.e. not behind an own pawn;
@@ -153,7 +151,7 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, bool pawnCovered, int sto
 }
 
 void addPawnTerm(ColorPass& pass, int sq) {
-    if ((pass.plainPawns >> sq) & 1) {
+    if (bitAt(pass.plainPawns, sq)) {
         pass.acc += 1 - (bitAt(pass.plainPenalty[0], sq) | bitAt(pass.plainPenalty[1], sq) << 1 |
                          bitAt(pass.plainPenalty[2], sq) << 2);
         return;
@@ -164,7 +162,7 @@ void addPawnTerm(ColorPass& pass, int sq) {
     int stop = sq + pawnPush[side];
     assert(stop >= 0 && stop < 64);  // no pawn stands on its last row
     const Bitboard pawnCover = attackedBy[side][PAWN];
-    const bool stopCovered = (pawnCover >> stop) & 1;
+    const bool stopCovered = bitAt(pawnCover, stop);
     Bitboard ownPawns = position.pawns[side];
     bool frontmost = !(frontFileMask[side][sq] & ownPawns);
     bool passed = frontmost && !(passedMask[side][sq] & position.pawns[xside]);
@@ -189,7 +187,7 @@ void addPawnTerm(ColorPass& pass, int sq) {
             if (passed) pass.acc -= BLOCKED_PASSED_PENALTY;
         }
     }
-    if (passed) addPassedPawnTerm(pass, sq, stopCovered || ((pawnCover >> sq) & 1), stop);
+    if (passed) addPassedPawnTerm(pass, sq, stopCovered || bitAt(pawnCover, sq), stop);
     if (frontmost && !isolated) {
         pass.acc += 1;
         if (pass.materialPhase < 0.5) {
