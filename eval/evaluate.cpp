@@ -258,7 +258,14 @@ static int32_t castlingStateOf() {
 // they fit a byte. The slot squares say where each slot's piece stands, the planes which type it has.
 static void describePosition(EvalTableEntry& e) {
     const Position& p = position;
-    for (int slot = 0; slot < 32; slot++) e.slotSquare[slot] = static_cast<int8_t>(p.slotSquare[slot]);
+    // Four slots to a word, shifted into place: narrowing and storing every slot by itself costs a 32-bit
+    // target several times as much. The bytes land in the target's order, the same for every entry.
+    for (int slot = 0; slot < 32; slot += 4) {
+        uint32_t packed = 0;
+        for (int i = 0; i < 4; i++)
+            packed |= (static_cast<uint32_t>(p.slotSquare[slot + i]) & 0xff) << (8 * i);
+        std::memcpy(e.slotSquare + slot, &packed, sizeof packed);
+    }
     e.typeBits[0] = p.pieces[PAWN] | p.pieces[BISHOP] | p.pieces[QUEEN];
     e.typeBits[1] = p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[KING];
     e.typeBits[2] = p.pieces[ROOK] | p.pieces[QUEEN] | p.pieces[KING];
