@@ -11,6 +11,7 @@
 Bitboard attackedSquares[2];
 Bitboard attackedBy[2][8];
 AttackSets attackSets[2];
+Bitboard attackedTwice[2];
 Bitboard sliderReach[64];
 Bitboard goodDefended[2][8];
 Bitboard lowerAttacked[2][8];
@@ -25,7 +26,8 @@ static bool isSlider(int type) { return type >= BISHOP && type <= QUEEN; }
 // The x-rays of the slider on sq through the own sliders in fronts, which stand first on its lines and
 // move along them: the squares beyond each front piece up to and including the next occupied one get
 // the count of the piece behind but not its flag.
-static Bitboard xRaysThrough(int sq, Bitboard fronts, Bitboard occupied, bool diagonal) {
+template <bool diagonal>
+static inline Bitboard xRaysThrough(int sq, Bitboard fronts, Bitboard occupied) {
     Bitboard counted = 0;
     while (fronts) {
         int front = popLowestSquare(fronts);
@@ -33,6 +35,49 @@ static Bitboard xRaysThrough(int sq, Bitboard fronts, Bitboard occupied, bool di
         counted |= reach & lineThrough(sq, front) & ~(squaresBetween(sq, front) | squareBit(sq));
     }
     return counted;
+}
+
+// What the slider loops carry: the next set, the squares of the sets so far (once), those that two of
+// them hold (twice), and the x-ray squares.
+struct SliderSets {
+    int n;
+    Bitboard once;
+    Bitboard twice;
+    Bitboard xrayed;
+};
+
+// The sets of the colour's sliders of one type; returns the squares they attack directly. The type is
+// fixed here, so that a bishop looks up no straight lines and a rook no diagonals.
+template <int type>
+static inline Bitboard addSliderSets(Bitboard own, Bitboard occupied, Bitboard diagonalMovers,
+                                     Bitboard straightMovers, AttackSets& sets, SliderSets& built) {
+    Bitboard reached = 0;
+    for (Bitboard sliders = position.pieces[type] & own; sliders;) {
+        int sq = popLowestSquare(sliders);
+        Bitboard targets = 0;
+        Bitboard beyond = 0;
+        if constexpr (type != ROOK) {
+            Bitboard diagonal = bishopAttacks(sq, occupied);
+            targets = diagonal;
+            if (diagonal & diagonalMovers)
+                beyond = xRaysThrough<true>(sq, diagonal & diagonalMovers, occupied);
+        }
+        if constexpr (type != BISHOP) {
+            Bitboard straight = rookAttacks(sq, occupied);
+            targets |= straight;
+            if (straight & straightMovers)
+                beyond |= xRaysThrough<false>(sq, straight & straightMovers, occupied);
+        }
+        // The x-ray squares lie beyond the direct ones on the same lines: the piece counts once.
+        const Bitboard set = targets | beyond;
+        sets.of[built.n++] = set;
+        built.twice |= built.once & set;
+        built.once |= set;
+        built.xrayed |= beyond;
+        sliderReach[sq] = targets;
+        reached |= targets;
+    }
+    return reached;
 }
 
 void buildAttackMaps() {
@@ -48,52 +93,38 @@ void buildAttackMaps() {
         sets.of[n++] = towardsA;
         sets.of[n++] = towardsH;
         by[PAWN] = towardsA | towardsH;
+        // once: the squares of the sets so far, twice: those that two of them hold.
+        Bitboard once = by[PAWN];
+        Bitboard twice = towardsA & towardsH;
 
         Bitboard reached = 0;
         for (Bitboard knights = position.pieces[KNIGHT] & own; knights;) {
             Bitboard targets = knightAttacks(popLowestSquare(knights));
             sets.of[n++] = targets;
+            twice |= once & targets;
+            once |= targets;
             reached |= targets;
         }
         by[KNIGHT] = reached;
         by[KING] = kingAttacks(position.kingSquare[color]);
         sets.of[n++] = by[KING];
+        twice |= once & by[KING];
+        once |= by[KING];
 
         // An x-ray passes an own slider only along a line that the front piece moves on itself.
+        SliderSets sliders{n, once, twice, 0};
         const Bitboard diagonalMovers = (position.pieces[BISHOP] | position.pieces[QUEEN]) & own;
         const Bitboard straightMovers = (position.pieces[ROOK] | position.pieces[QUEEN]) & own;
-        Bitboard xrayed = 0;
-        for (int type = BISHOP; type <= QUEEN; type++) {
-            reached = 0;
-            for (Bitboard sliders = position.pieces[type] & own; sliders;) {
-                int sq = popLowestSquare(sliders);
-                Bitboard targets = 0;
-                Bitboard beyond = 0;
-                if (type != ROOK) {
-                    Bitboard diagonal = bishopAttacks(sq, occupied);
-                    targets = diagonal;
-                    if (diagonal & diagonalMovers)
-                        beyond = xRaysThrough(sq, diagonal & diagonalMovers, occupied, true);
-                }
-                if (type != BISHOP) {
-                    Bitboard straight = rookAttacks(sq, occupied);
-                    targets |= straight;
-                    if (straight & straightMovers)
-                        beyond |= xRaysThrough(sq, straight & straightMovers, occupied, false);
-                }
-                // The x-ray squares lie beyond the direct ones on the same lines: the piece counts once.
-                sets.of[n++] = targets | beyond;
-                xrayed |= beyond;
-                sliderReach[sq] = targets;
-                reached |= targets;
-            }
-            by[type] = reached;
-        }
+        by[BISHOP] = addSliderSets<BISHOP>(own, occupied, diagonalMovers, straightMovers, sets, sliders);
+        by[ROOK] = addSliderSets<ROOK>(own, occupied, diagonalMovers, straightMovers, sets, sliders);
+        by[QUEEN] = addSliderSets<QUEEN>(own, occupied, diagonalMovers, straightMovers, sets, sliders);
+        n = sliders.n;
         // The sets past the count stay empty: only those that the last build used may need clearing.
         for (int i = n; i < sets.count; i++) sets.of[i] = 0;
         sets.count = n;
-        attackedSquares[color] =
-            by[PAWN] | by[KNIGHT] | by[BISHOP] | by[ROOK] | by[QUEEN] | by[KING] | xrayed;
+        attackedTwice[color] = sliders.twice;
+        // Every set is in once, and the sets hold the squares of every type's attacks and the x-rays.
+        attackedSquares[color] = sliders.once;
         // The defender and attacker classes of the common term, each a union of the one before.
         const Bitboard minors = by[PAWN] | by[KNIGHT] | by[BISHOP];
         const Bitboard upToRook = minors | by[ROOK];

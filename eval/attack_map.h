@@ -24,6 +24,7 @@ inline constexpr int32_t attackFlag[8] = {0,           ATTACK_PAWN,  ATTACK_KNIG
 //   attackSets: the sets counted into the entries, one per piece (a piece adds at most 1 to a square)
 //   and the pawns' two capture directions, so that the count at a square is the number of sets that
 //   hold it;
+//   attackedTwice: the squares that two or more of those sets hold, so that a count of 1 needs no sum;
 //   sliderReach: by square, the squares that the bishop, rook or queen standing there attacks directly
 //   (valid for the squares of the sliders of the position of the last build).
 constexpr int ATTACK_SET_LIMIT = 2 + 16;
@@ -34,14 +35,25 @@ struct AttackSets {
 extern Bitboard attackedSquares[2];
 extern Bitboard attackedBy[2][8];
 extern AttackSets attackSets[2];
+extern Bitboard attackedTwice[2];
 extern Bitboard sliderReach[64];
 // Per colour: the squares that a good defender of a piece of the type covers (goodDefended), and the
 // squares that the colour attacks with a piece of lower value than the type (lowerAttacked).
 extern Bitboard goodDefended[2][8];
 extern Bitboard lowerAttacked[2][8];
 
-inline bool isAttackedBy(int color, int type, int sq) { return (attackedBy[color][type] >> sq) & 1; }
-inline bool isAttacked(int color, int sq) { return (attackedSquares[color] >> sq) & 1; }
+// Square sq of b as 1 or 0. A 32-bit target shifts only the half that holds sq: there a 64-bit shift by
+// a count in a register takes several instructions.
+inline int32_t bitAt(Bitboard b, int sq) {
+#if UINTPTR_MAX > 0xffffffffu
+    return static_cast<int32_t>((b >> sq) & 1);
+#else
+    const uint32_t half = (sq & 32) ? static_cast<uint32_t>(b >> 32) : static_cast<uint32_t>(b);
+    return static_cast<int32_t>((half >> (sq & 31)) & 1);
+#endif
+}
+inline bool isAttackedBy(int color, int type, int sq) { return bitAt(attackedBy[color][type], sq); }
+inline bool isAttacked(int color, int sq) { return bitAt(attackedSquares[color], sq); }
 
 // The number of the colour's attacks on sq (up to 16: one per piece). The sets past the last piece's
 // are empty, so that the sum runs over a fixed number of sets, which the compiler turns into vector steps.
@@ -62,6 +74,10 @@ inline int attackCount(int color, int sq) {
     }
     return n;
 #endif
+}
+// The count for a square that the colour attacks: 1 unless two sets hold it.
+inline int attackCountOnAttacked(int color, int sq) {
+    return bitAt(attackedTwice[color], sq) ? attackCount(color, sq) : 1;
 }
 // The whole entry of the colour at sq: the count in the low bits and the flags of the direct attackers.
 inline int32_t attackMapEntry(int color, int sq) {

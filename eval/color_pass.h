@@ -31,9 +31,18 @@ struct ColorPass {
     double passedScale;
     double advanceScale;
     double tropismScale;
+    // Facts about the colour's pawns, square sets worked out for all of them at the start of the pass.
+    // A plain pawn's whole term is 1 - M, M being the number of these facts that hold for it: it is not
+    // frontmost or is isolated (no +1), no own pawn covers the square in front, no own pawn stands beside
+    // or behind it on a neighbouring file, the same and it is the frontmost of its file (-1 more), a
+    // piece stands in front. It is not doubled, passed, blocked by an enemy piece or on a blocked home
+    // square, and takes no advance bonus. plainPenalty holds M in binary, bit b of M in set b.
+    Bitboard plainPawns;
+    Bitboard plainPenalty[3];
 };
 
-// Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces.
+// Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces, pawn facts
+// (findPawnFacts); expects buildAttackMaps to have run for the position.
 void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm);
 // How well a piece of the type is defended (def, own attack entry) and attacked (att, the enemy's).
 void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att);

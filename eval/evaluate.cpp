@@ -96,6 +96,7 @@ void startColorPass(ColorPass& pass, int side, int32_t knightPawnTerm) {
     pass.xside = side ^ 1;
     pass.knightPawnTerm = knightPawnTerm;
     setPhaseFactors(pass);
+    findPawnFacts(pass);
 }
 
 // The common term of a piece of each type, by five facts about its two attack entries, worked out once
@@ -159,21 +160,34 @@ void addCommonTerm(ColorPass& pass, int type, int32_t def, int32_t att) {
     addCommonTermInline(pass, type, def, att);
 }
 
+// The pieces of the colour that are not attacked, by their common term (+1: a good defender covers
+// the piece, -1: nothing defends it); the others have 0 or are attacked.
+struct UnattackedPieces {
+    Bitboard wellDefended;
+    Bitboard undefended;
+};
+static inline UnattackedPieces findUnattackedPieces(int side) {
+    const Bitboard* good = goodDefended[side];
+    Bitboard wellDefended = 0;
+    for (int type = PAWN; type <= KING; type++) wellDefended |= position.pieces[type] & good[type];
+    const Bitboard unattacked = position.occupied[side] & ~attackedSquares[side ^ 1];
+    return {wellDefended & unattacked, unattacked & ~attackedSquares[side]};
+}
+
 // The same term read from the square sets of the attack map; the count is summed only for an attacked
 // piece.
-static inline void addCommonTermAt(ColorPass& pass, int type, int sq) {
+static inline void addCommonTermAt(ColorPass& pass, const UnattackedPieces& unattacked, int type, int sq) {
     const int side = pass.side;
     const int xside = pass.xside;
-    const int defended = static_cast<int>((attackedSquares[side] >> sq) & 1);
-    const int good = static_cast<int>((goodDefended[side][type] >> sq) & 1);
     if (!isAttacked(xside, sq)) {  // most pieces: only the defence counts
-        pass.acc += good - (defended ^ 1);
+        pass.acc += bitAt(unattacked.wellDefended, sq) - bitAt(unattacked.undefended, sq);
         return;
     }
-    int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED |
-                static_cast<int>((lowerAttacked[xside][type] >> sq) & 1) << 3 |
-                static_cast<int>((attackedBy[side][PAWN] >> sq) & 1) << 4;
-    applyCommonOutcome(pass, type, index, attackCount(xside, sq));
+    const int defended = bitAt(attackedSquares[side], sq);
+    const int good = bitAt(goodDefended[side][type], sq);
+    int index = (defended ^ 1) | good << 1 | COMMON_ATTACKED | bitAt(lowerAttacked[xside][type], sq) << 3 |
+                bitAt(attackedBy[side][PAWN], sq) << 4;
+    applyCommonOutcome(pass, type, index, attackCountOnAttacked(xside, sq));
 }
 
 void finishColorPass(ColorPass& pass) {
@@ -190,11 +204,12 @@ int32_t computeKnightPawnTerm() {
 static int32_t evaluateColor(int side, int32_t knightPawnTerm) {
     ColorPass pass;
     startColorPass(pass, side, knightPawnTerm);
+    const UnattackedPieces unattacked = findUnattackedPieces(side);
     for (int slot = position.slotFirst[side]; slot <= position.slotLast[side]; slot++) {
         int sq = position.slotSquare[slot];
         if (sq == -1) continue;
         int type = position.board[sq];
-        addCommonTermAt(pass, type, sq);
+        addCommonTermAt(pass, unattacked, type, sq);
         switch (type) {
             case PAWN:
                 addPawnTerm(pass, sq);
@@ -243,7 +258,14 @@ static int32_t castlingStateOf() {
 // they fit a byte. The slot squares say where each slot's piece stands, the planes which type it has.
 static void describePosition(EvalTableEntry& e) {
     const Position& p = position;
-    for (int slot = 0; slot < 32; slot++) e.slotSquare[slot] = static_cast<int8_t>(p.slotSquare[slot]);
+    // Four slots to a word, shifted into place: narrowing and storing every slot by itself costs a 32-bit
+    // target several times as much. The bytes land in the target's order, the same for every entry.
+    for (int slot = 0; slot < 32; slot += 4) {
+        uint32_t packed = 0;
+        for (int i = 0; i < 4; i++)
+            packed |= (static_cast<uint32_t>(p.slotSquare[slot + i]) & 0xff) << (8 * i);
+        std::memcpy(e.slotSquare + slot, &packed, sizeof packed);
+    }
     e.typeBits[0] = p.pieces[PAWN] | p.pieces[BISHOP] | p.pieces[QUEEN];
     e.typeBits[1] = p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[KING];
     e.typeBits[2] = p.pieces[ROOK] | p.pieces[QUEEN] | p.pieces[KING];

@@ -18,7 +18,7 @@ constexpr int EVAL_TABLE_BITS = 13;
 constexpr int EVAL_TABLE_SIZE = 1 << EVAL_TABLE_BITS;
 constexpr int EVAL_STAMP_SHIFT = 6;  // below it the castling rights and the castled flags
 struct alignas(64) EvalTableEntry {
-    int8_t slotSquare[32];  // -1 for a captured piece, as in the position
+    int8_t slotSquare[32];  // -1 for a captured piece; four to a word in the target's byte order
     Bitboard typeBits[3];   // plane b: the squares whose piece type has bit b (the type of each slot)
     int32_t stamp;          // the table's generation above EVAL_STAMP_SHIFT, castlingStateOf below
     int16_t positional[2];  // evaluateColor of White and Black

@@ -41,7 +41,7 @@ int lightBishopOf(int color) {
     return (lightSquares & position.pieces[BISHOP] & position.occupied[color]) != 0;
 }
 
-static bool hasPawnOn(int side, int sq) { return (position.pawns[side] & squareBit(sq)) != 0; }
+static bool hasPawnOn(int side, int sq) { return bitAt(position.pawns[side], sq); }
 
 // The king and that side's rook stand at home and the right is still held.
 static bool isCastlingSideOpen(int side, int rookHome, int right) {
@@ -183,8 +183,16 @@ void addKingTerm(ColorPass& pass, int sq) {
     pass.acc -= k;
     double w = position.pieceCount[side][PAWN] > 0 ? pass.materialPhase : 0;
     int32_t k2 = w > 0.5 ? k + KING_FILE_BONUS[squareFile(sq)] : k;
-    EvalReal weight = w;
-    pass.acc = static_cast<int32_t>((pass.acc + EvalReal(-k2) * weight) + EvalReal(k2) * (1 - weight));
+    // A weight of 1 (a full enemy set) or 0 (no own pawns, or only pawns against the king) makes each
+    // product an integer or a zero, so that both sums are exact and the truncation has nothing to cut.
+    if (w == 1) {
+        pass.acc -= k2;
+    } else if (w == 0) {
+        pass.acc += k2;
+    } else {
+        EvalReal weight = w;
+        pass.acc = static_cast<int32_t>((pass.acc + EvalReal(-k2) * weight) + EvalReal(k2) * (1 - weight));
+    }
     pass.acc += kingSafety(side);
     if (position.pieceCount[xside][QUEEN] == 0) return;
 

@@ -27,6 +27,81 @@ constexpr int KING_ESCORT_BONUS = 2;
 constexpr int KING_ESCORT_ADVANCED_BONUS = 8;
 constexpr int ROOK_PAWN_CORNER_PENALTY = 4;
 
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_H = FILE_A << 7;
+
+// The squares strictly ahead of the squares of b on their files, for a pawn of the colour.
+static Bitboard fillAhead(int color, Bitboard b) {
+    if (color == WHITE) {
+        b >>= 8;
+        b |= b >> 8;
+        b |= b >> 16;
+        return b | b >> 32;
+    }
+    b <<= 8;
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+}
+// The squares one file to either side of the squares of b.
+static Bitboard besideFiles(Bitboard b) { return ((b & ~FILE_A) >> 1) | ((b & ~FILE_H) << 1); }
+// The squares of b one step back for a pawn of the colour: a pawn on sq is in it when sq + pawnPush is in b.
+static Bitboard stepBack(int color, Bitboard b) { return color == WHITE ? b << 8 : b >> 8; }
+
+// Each set below is the rule of addPawnTerm turned round: a pawn lies ahead of another on its file exactly
+// when the other lies behind it, so the table masks of every pawn become a few shifts of the whole set.
+//   frontmost: no own pawn in frontFileMask, i.e. not behind an own pawn;
+//   passed: frontmost, and no enemy pawn in passedMask, i.e. not behind an enemy pawn on its own or a
+//   neighbouring file;
+//   supported: an own pawn in supportMask (beside or behind on a neighbouring file), i.e. beside an own
+//   pawn or a square ahead of one;
+//   isolated: no own pawn on either neighbouring file (pawnsOnFile), which implies unsupported;
+//   doubled: another own pawn on the file (pawnsOnFile above 1).
+void findPawnFacts(ColorPass& pass) {
+    const int side = pass.side;
+    const int xside = pass.xside;
+    const Bitboard pawns = position.pawns[side];
+    const Bitboard ahead = fillAhead(side, pawns);
+    const Bitboard behind = fillAhead(xside, pawns);
+    const Bitboard frontmost = pawns & ~behind;
+    const Bitboard enemyBehind = fillAhead(xside, position.pawns[xside]);
+    const Bitboard passed = frontmost & ~(enemyBehind | besideFiles(enemyBehind));
+    const Bitboard supported = pawns & besideFiles(pawns | ahead);
+    const Bitboard isolated = pawns & ~besideFiles(pawns | ahead | behind);
+    const Bitboard doubled = pawns & (ahead | behind);
+    const Bitboard occupied = position.occupied[WHITE] | position.occupied[BLACK];
+    const Bitboard blocked = pawns & stepBack(side, occupied);
+    const Bitboard blockedHome =
+        squareBit(BLOCKED_HOME_SQUARES[side][0]) | squareBit(BLOCKED_HOME_SQUARES[side][1]);
+    const Bitboard freePawns = frontmost & ~isolated;
+    Bitboard special =
+        doubled | passed | (pawns & stepBack(side, position.occupied[xside])) | (blocked & blockedHome);
+    if (pass.materialPhase < 0.5) special |= freePawns;
+    pass.plainPawns = pawns & ~special;
+    // M summed square by square in binary: two sums of two facts (the two support facts give 1 or 2,
+    // never 3, as the second holds only with the first), added together, then the fifth fact.
+    const Bitboard stopUncovered = pawns & ~stepBack(side, attackedBy[side][PAWN]);
+    const Bitboard unsupported = pawns & ~supported;
+    const Bitboard supportHigh = unsupported & frontmost;
+    const Bitboard supportLow = unsupported & ~supportHigh;
+    const Bitboard coverLow = stopUncovered ^ blocked;
+    const Bitboard coverHigh = stopUncovered & blocked;
+    const Bitboard carry = supportLow & coverLow;
+    Bitboard digit0 = supportLow ^ coverLow;
+    Bitboard digit1 = supportHigh ^ coverHigh ^ carry;
+    Bitboard digit2 = (supportHigh & coverHigh) | (carry & (supportHigh ^ coverHigh));
+    const Bitboard notFree = pawns & ~freePawns;
+    const Bitboard carry0 = digit0 & notFree;
+    digit0 ^= notFree;
+    const Bitboard carry1 = digit1 & carry0;
+    digit1 ^= carry0;
+    digit2 ^= carry1;
+    pass.plainPenalty[0] = digit0;
+    pass.plainPenalty[1] = digit1;
+    pass.plainPenalty[2] = digit2;
+    pass.isolatedCount = countSquares(isolated);
+}
+
 static bool hasBit(int32_t bits, int bit) { return bit >= 0 && bit < 8 && (bits & (1 << bit)); }
 
 // Whether the colour's count at one of the squares is not 0. Every square that the colour attacks has a
@@ -76,13 +151,18 @@ static void addPassedPawnTerm(ColorPass& pass, int sq, bool pawnCovered, int sto
 }
 
 void addPawnTerm(ColorPass& pass, int sq) {
+    if (bitAt(pass.plainPawns, sq)) {
+        pass.acc += 1 - (bitAt(pass.plainPenalty[0], sq) | bitAt(pass.plainPenalty[1], sq) << 1 |
+                         bitAt(pass.plainPenalty[2], sq) << 2);
+        return;
+    }
     int side = pass.side;
     int xside = pass.xside;
     int file = squareFile(sq);
     int stop = sq + pawnPush[side];
     assert(stop >= 0 && stop < 64);  // no pawn stands on its last row
     const Bitboard pawnCover = attackedBy[side][PAWN];
-    const bool stopCovered = (pawnCover >> stop) & 1;
+    const bool stopCovered = bitAt(pawnCover, stop);
     Bitboard ownPawns = position.pawns[side];
     bool frontmost = !(frontFileMask[side][sq] & ownPawns);
     bool passed = frontmost && !(passedMask[side][sq] & position.pawns[xside]);
@@ -95,11 +175,9 @@ void addPawnTerm(ColorPass& pass, int sq) {
     }
     if (!(supportMask[side][sq] & ownPawns)) {
         pass.acc -= frontmost ? 2 : 1;
-        if ((file == 0 || position.pawnsOnFile[side][file - 1] == 0) &&
-            (file == 7 || position.pawnsOnFile[side][file + 1] == 0)) {
-            isolated = true;
-            pass.isolatedCount++;
-        }
+        // findPawnFacts has counted the isolated pawns.
+        isolated = (file == 0 || position.pawnsOnFile[side][file - 1] == 0) &&
+                   (file == 7 || position.pawnsOnFile[side][file + 1] == 0);
     }
     if (position.board[stop] != EMPTY) {
         pass.acc -= 1;
@@ -109,7 +187,7 @@ void addPawnTerm(ColorPass& pass, int sq) {
             if (passed) pass.acc -= BLOCKED_PASSED_PENALTY;
         }
     }
-    if (passed) addPassedPawnTerm(pass, sq, stopCovered || ((pawnCover >> sq) & 1), stop);
+    if (passed) addPassedPawnTerm(pass, sq, stopCovered || bitAt(pawnCover, sq), stop);
     if (frontmost && !isolated) {
         pass.acc += 1;
         if (pass.materialPhase < 0.5) {

@@ -60,6 +60,23 @@ TEST(AttackMap, StartPositionWhiteReachesNoFurtherThanItsThirdRank) {
     }
 }
 
+// bitAt against the plain 64-bit shift, on every square, for sets whose halves differ (a 32-bit target
+// reads the half that holds the square).
+TEST(AttackMap, BitAtReadsEverySquareOfEitherHalf) {
+    const Bitboard sets[] = {0,
+                             ~Bitboard{0},
+                             0x00000000ffffffffull,
+                             0xffffffff00000000ull,
+                             0x8000000180000001ull,
+                             0x0123456789abcdefull};
+    for (const Bitboard set : sets) {
+        for (int sq = 0; sq < 64; sq++) {
+            SCOPED_TRACE(testing::Message() << std::hex << set << " " << std::dec << sq);
+            EXPECT_EQ(bitAt(set, sq), static_cast<int32_t>((set >> sq) & 1));
+        }
+    }
+}
+
 TEST(NullMoveGate, NeedsSlidersFreePawnsAndMaterialOnBothSides) {
     // On x87 the quotient 12 / 40 is formed in extended precision and lies above the double 0.3.
 #if defined(__i386__)

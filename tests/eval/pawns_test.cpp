@@ -34,6 +34,11 @@ TEST(PawnTerm, SinglePawns) {
         {"k7/8/PK6/8/8/8/8/8 w - -", "a6", 57},
         // The king too far away: + 8 * 30 on trunc(30 * 1.3 + 22 - 3) + 4.
         {"7k/8/P7/8/8/8/8/K7 w - -", "a6", 302},
+        // With Black's queen and rooks the advance bonus is out of play, and a pawn that is neither
+        // doubled, passed nor blocked by an enemy piece sums its facts: every one of them at b4 (isolated,
+        // stop square uncovered, backward and frontmost, blocked by the own knight), none at d4.
+        {"r2qk2r/2p5/8/1N6/1P6/8/8/6K1 w - -", "b4", -4},
+        {"r2qk2r/4p3/8/8/2PP4/8/8/6K1 w - -", "d4", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);

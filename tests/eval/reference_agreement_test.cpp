@@ -10,8 +10,10 @@
 #include <string>
 
 #include "eval/attack_map.h"
+#include "eval/color_pass.h"
 #include "eval/evaluate.h"
 #include "eval/king.h"
+#include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/pst.h"
 #include "movegen/legal.h"
@@ -47,6 +49,28 @@ constexpr const char* EXTRA_POSITIONS[] = {
     "k7/8/2N1N3/1NQQQN2/2Q1Q2p/1NQQKN2/2N1N3/8 b - - 0 1",
 };
 
+// A plain pawn's term as the sum of its facts against the same pawn's term by the rule as written (which
+// addPawnTerm takes for a pawn outside plainPawns), each from a fresh pass; expects the attack map built.
+std::string comparePawnShortcuts() {
+    for (int color = WHITE; color <= BLACK; color++) {
+        ColorPass fresh;
+        startColorPass(fresh, color, computeKnightPawnTerm());
+        for (Bitboard pawns = fresh.plainPawns; pawns;) {
+            int sq = popLowestSquare(pawns);
+            ColorPass shortcut = fresh;
+            addPawnTerm(shortcut, sq);
+            ColorPass rule = fresh;
+            rule.plainPawns = 0;
+            addPawnTerm(rule, sq);
+            if (shortcut.acc != rule.acc) {
+                return "plain pawn on square " + std::to_string(sq) + ": " + std::to_string(shortcut.acc) +
+                       " instead of " + std::to_string(rule.acc);
+            }
+        }
+    }
+    return "";
+}
+
 // The first difference between the two evaluations in the current position, or an empty text.
 std::string compareWithReference() {
     buildAttackMaps();
@@ -69,7 +93,18 @@ std::string compareWithReference() {
             }
         }
         if (attackedSquares[color] != nonZero) return "attackedSquares colour " + std::to_string(color);
+        for (int sq = 0; sq < 64; sq++) {
+            if (((attackedTwice[color] >> sq) & 1) != (attackCount(color, sq) >= 2)) {
+                return "attackedTwice colour " + std::to_string(color) + " square " + std::to_string(sq);
+            }
+            if (isAttacked(color, sq) && attackCountOnAttacked(color, sq) != attackCount(color, sq)) {
+                return "attackCountOnAttacked colour " + std::to_string(color) + " square " +
+                       std::to_string(sq);
+            }
+        }
     }
+    std::string pawns = comparePawnShortcuts();
+    if (!pawns.empty()) return pawns;
     for (int slot = 0; slot < 32; slot++) {
         int sq = position.slotSquare[slot];
         if (sq == -1) continue;
