@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "book/store.h"
-#include "driver/move_text.h"
 #include "movegen/moves.h"
 #include "position/attacks.h"
 #include "position/make_move.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "search/bench.h"
