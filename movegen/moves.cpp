@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "movegen/generator_parts.h"
 #include "position/position.h"
@@ -19,15 +18,21 @@ using MoveQuad = uint32_t __attribute__((vector_size(16)));
 constexpr int QUAD_WORDS = 4;
 constexpr MoveQuad TO_FIELD = {63, 63, 63, 63};
 
-// A slider's direction: the ray of the attack tables it walks and the square step along it.
+// A slider's direction: the ray of the attack tables it walks, the square step along it, and the
+// offsets of its first four squares (modulo 2^32, which the to field's mask turns into square steps).
 struct RayWalk {
     int ray;
     int step;
+    MoveQuad offsets;
 };
-constexpr RayWalk WALK_S = {sliders_detail::RAY_S, 8}, WALK_E = {sliders_detail::RAY_E, 1},
-                  WALK_SE = {sliders_detail::RAY_SE, 9}, WALK_SW = {sliders_detail::RAY_SW, 7},
-                  WALK_N = {sliders_detail::RAY_N, -8}, WALK_W = {sliders_detail::RAY_W, -1},
-                  WALK_NW = {sliders_detail::RAY_NW, -9}, WALK_NE = {sliders_detail::RAY_NE, -7};
+constexpr RayWalk walkOf(int ray, int step) {
+    const uint32_t u = static_cast<uint32_t>(step);
+    return {ray, step, MoveQuad{u, 2 * u, 3 * u, 4 * u}};
+}
+constexpr RayWalk WALK_S = walkOf(sliders_detail::RAY_S, 8), WALK_E = walkOf(sliders_detail::RAY_E, 1),
+                  WALK_SE = walkOf(sliders_detail::RAY_SE, 9), WALK_SW = walkOf(sliders_detail::RAY_SW, 7),
+                  WALK_N = walkOf(sliders_detail::RAY_N, -8), WALK_W = walkOf(sliders_detail::RAY_W, -1),
+                  WALK_NW = walkOf(sliders_detail::RAY_NW, -9), WALK_NE = walkOf(sliders_detail::RAY_NE, -7);
 
 // Ray directions per colour and slider type, in the order the list is written; each list begins with the
 // directions that lead towards the opponent.
@@ -63,27 +68,25 @@ int enPassantTarget(int side) {
     return moveTo(last) + pawnStep[side];
 }
 
-// Writes the moves base | (from + k * step) for k = 1 to count (count at most 7) along the ray. With vector
+// Writes the moves base | (from + k * step) for k = 1 to count (count at most 7) along the walk. With vector
 // registers, four words at a time and a few more behind them, past the end of the list so far, where they
-// count for nothing; the offsets are taken modulo 2^32, which the to field's mask turns into square steps.
-// Without them (32-bit x86 and ARM as built here) four words are four scalar stores anyway, so only the
-// real ones are written: the squares stay on the board, so the to field takes the steps without a carry.
-template <int step>
-static inline void writeRayMoves(int index, Move base, int from, int count) {
+// count for nothing. Without them (32-bit x86 and ARM as built here) four words are four scalar stores
+// anyway, so only the real ones are written: the squares stay on the board, so the to field takes the
+// steps without a carry.
+static inline void writeRayMoves(int index, Move base, int from, const RayWalk& walk, int count) {
 #if defined(__SSE2__) || defined(__ARM_NEON)
     assert(index + 2 * QUAD_WORDS <= MOVE_STACK_SIZE);
-    constexpr uint32_t u = static_cast<uint32_t>(step);
-    constexpr MoveQuad offsets = {u, 2 * u, 3 * u, 4 * u};
-    const MoveQuad near = ((static_cast<uint32_t>(from) + offsets) & TO_FIELD) | base;
+    const MoveQuad near = ((static_cast<uint32_t>(from) + walk.offsets) & TO_FIELD) | base;
     std::memcpy(&moveList[index], &near, sizeof near);
     if (count > QUAD_WORDS) {
-        const MoveQuad far = ((static_cast<uint32_t>(from + QUAD_WORDS * step) + offsets) & TO_FIELD) | base;
+        const MoveQuad far =
+            ((static_cast<uint32_t>(from + QUAD_WORDS * walk.step) + walk.offsets) & TO_FIELD) | base;
         std::memcpy(&moveList[index + QUAD_WORDS], &far, sizeof far);
     }
 #else
     Move word = base | static_cast<Move>(from);
     for (int k = 0; k < count; ++k) {
-        word += static_cast<Move>(step);
+        word += static_cast<Move>(walk.step);
         moveList[index + k] = word;
     }
 #endif
@@ -93,18 +96,17 @@ static inline void writeRayMoves(int index, Move base, int from, int count) {
 // the real ones of the words written. Returns the index after them; a capture of the opposing king sets
 // kingTaken, and the caller then empties the list, so the words written do not matter. The test of the
 // flag once per list costs less than a test of the index after every ray.
-template <int ray, int step>
-static inline int writeRay(int index, Move base, int from, Bitboard occupied, Bitboard enemies, int enemyKing,
-                           int& kingTaken) {
-    const Bitboard blockers = sliders_detail::attackTables.ray[ray][from] & occupied;
-    const int length = RAY_LENGTH.of[ray][from];
+static inline int writeRay(int index, Move base, int from, const RayWalk& walk, Bitboard occupied,
+                           Bitboard enemies, int enemyKing, int& kingTaken) {
+    const Bitboard blockers = sliders_detail::attackTables.ray[walk.ray][from] & occupied;
+    const int length = RAY_LENGTH.of[walk.ray][from];
     if (!blockers) {
-        writeRayMoves<step>(index, base, from, length);
+        writeRayMoves(index, base, from, walk, length);
         return index + length;
     }
-    const int to = ray < 4 ? lowestSquare(blockers) : sliders_detail::highestBit(blockers);
-    const int count = length - RAY_LENGTH.of[ray][to] - 1;
-    writeRayMoves<step>(index, base, from, count);
+    const int to = walk.ray < 4 ? lowestSquare(blockers) : sliders_detail::highestBit(blockers);
+    const int count = length - RAY_LENGTH.of[walk.ray][to] - 1;
+    writeRayMoves(index, base, from, walk, count);
     index += count;
     if (enemies & squareBit(to)) {
         kingTaken |= to == enemyKing;
@@ -112,25 +114,6 @@ static inline int writeRay(int index, Move base, int from, Bitboard occupied, Bi
         moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);
     }
     return index;
-}
-
-// The rays of a slider in the order of rayWalks, unrolled.
-template <int side, int type, size_t... w>
-static inline int writeSliderRays(int index, int from, Bitboard occupied, Bitboard enemies, int enemyKing,
-                                  int& kingTaken, std::index_sequence<w...>) {
-    constexpr const RayWalks& walks = rayWalks[side][type];
-    const Move base = encodeMove(from, 0, type, 0);
-    ((index = writeRay<walks.walk[w].ray, walks.walk[w].step>(index, base, from, occupied, enemies, enemyKing,
-                                                              kingTaken)),
-     ...);
-    return index;
-}
-
-template <int side, int type>
-static inline int writeSliderMoves(int index, int from, Bitboard occupied, Bitboard enemies, int enemyKing,
-                                   int& kingTaken) {
-    return writeSliderRays<side, type>(index, from, occupied, enemies, enemyKing, kingTaken,
-                                       std::make_index_sequence<rayWalks[side][type].count>{});
 }
 
 // The generator for one side to move, so that its directions and rows are constants.
@@ -193,15 +176,17 @@ static int generateMovesOf() {
                 while (targets) moveList[index++] = base | static_cast<Move>(popLowestSquare(targets));
                 break;
             }
-            case BISHOP:
-                index = writeSliderMoves<side, BISHOP>(index, from, occupied, enemies, enemyKing, kingTaken);
+            default: {
+                // A loop over the ray table: with every slider's rays unrolled the generator executes fewer
+                // instructions but outgrows the instruction cache it shares with the evaluation, and runs
+                // slower.
+                const Move base = encodeMove(from, 0, type, 0);
+                const RayWalks& walks = rayWalks[side][type];
+                for (int w = 0; w < walks.count; ++w)
+                    index =
+                        writeRay(index, base, from, walks.walk[w], occupied, enemies, enemyKing, kingTaken);
                 break;
-            case ROOK:
-                index = writeSliderMoves<side, ROOK>(index, from, occupied, enemies, enemyKing, kingTaken);
-                break;
-            default:
-                index = writeSliderMoves<side, QUEEN>(index, from, occupied, enemies, enemyKing, kingTaken);
-                break;
+            }
         }
     }
     if (kingTaken) return reportKingCapture(ply);
