@@ -37,13 +37,12 @@ static inline Bitboard xRaysThrough(int sq, Bitboard fronts, Bitboard occupied) 
     return counted;
 }
 
-// What the slider loops carry: the next set, the squares of the sets so far (once), those that two of
-// them hold (twice), and the x-ray squares.
+// What the slider loops carry: the next set, the squares of the sets so far (once) and those that two of
+// them hold (twice).
 struct SliderSets {
     int n;
     Bitboard once;
     Bitboard twice;
-    Bitboard xrayed;
 };
 
 // The sets of the colour's sliders of one type; returns the squares they attack directly. The type is
@@ -73,7 +72,6 @@ static inline Bitboard addSliderSets(Bitboard own, Bitboard occupied, Bitboard d
         sets.of[built.n++] = set;
         built.twice |= built.once & set;
         built.once |= set;
-        built.xrayed |= beyond;
         sliderReach[sq] = targets;
         reached |= targets;
     }
@@ -112,7 +110,7 @@ void buildAttackMaps() {
         once |= by[KING];
 
         // An x-ray passes an own slider only along a line that the front piece moves on itself.
-        SliderSets sliders{n, once, twice, 0};
+        SliderSets sliders{n, once, twice};
         const Bitboard diagonalMovers = (position.pieces[BISHOP] | position.pieces[QUEEN]) & own;
         const Bitboard straightMovers = (position.pieces[ROOK] | position.pieces[QUEEN]) & own;
         by[BISHOP] = addSliderSets<BISHOP>(own, occupied, diagonalMovers, straightMovers, sets, sliders);
