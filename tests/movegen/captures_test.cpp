@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "position/setup.h"
-#include "search/bench.h"
 #include "tests/movegen/move_list_text.h"
 #include "tests/movegen/reference_movegen.h"
 
@@ -65,8 +64,7 @@ TEST_F(Captures, PiecesComeInSquareOrderNotSlotOrder) {
 // writes: the same result and the same words in the same order, at every node of the reference trees and
 // of the bench positions' trees, and in the positions that illegal moves lead to (a king capture there).
 TEST_F(Captures, MatchesTheRayWalkOverWholeTrees) {
-    std::vector<ReferenceTree> trees(std::begin(REFERENCE_TREES), std::end(REFERENCE_TREES));
-    for (int i = 0; i < benchPositionCount; ++i) trees.push_back({benchPositions[i], 2});
+    const std::vector<ReferenceTree> trees = referenceAndBenchTrees();
     int kingCaptures = 0;
     int captures = 0;
     for (const ReferenceTree& tree : trees) {

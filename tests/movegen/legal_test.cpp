@@ -4,7 +4,6 @@
 
 #include "movegen/moves.h"
 #include "position/setup.h"
-#include "search/bench.h"
 #include "tests/movegen/move_list_text.h"
 #include "tests/movegen/reference_movegen.h"
 
@@ -160,8 +159,7 @@ TEST_F(Legal, SlowFilterMatchesMakeAndTestOverDeeperTrees) { expectFilterMatches
 // line through the king and the square the move left; the full boards of the bench positions put sliders
 // behind pieces on every kind of line.
 TEST_F(Legal, CheckTestsAfterAMoveMatchTheFullTestOverWholeTrees) {
-    std::vector<ReferenceTree> trees(std::begin(REFERENCE_TREES), std::end(REFERENCE_TREES));
-    for (int i = 0; i < benchPositionCount; ++i) trees.push_back({benchPositions[i], 2});
+    const std::vector<ReferenceTree> trees = referenceAndBenchTrees();
     int checks = 0;
     int exposures = 0;
     for (const ReferenceTree& tree : trees) {

@@ -5,6 +5,7 @@
 // Also a walker that visits every node of a legal-move tree, found with the reference filter.
 
 #include <cassert>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "position/position.h"
 #include "position/setup.h"
 #include "position/tables.h"
+#include "search/bench.h"
 
 // The 0x88 walk from the target towards the attacker.
 inline int referencePieceAttacksSquare(int type, int color, int from, int to) {
@@ -284,6 +286,14 @@ inline constexpr ReferenceTree REFERENCE_TREES[] = {
     {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 4},
     {"4k3/8/8/8/1b2r3/8/3N4/R3K2R w KQ - 0 1", 3},
 };
+
+// The reference trees and the bench positions' trees two plies deep: the full boards of the bench put
+// sliders behind pieces on every kind of line.
+inline std::vector<ReferenceTree> referenceAndBenchTrees() {
+    std::vector<ReferenceTree> trees(std::begin(REFERENCE_TREES), std::end(REFERENCE_TREES));
+    for (int i = 0; i < benchPositionCount; ++i) trees.push_back({benchPositions[i], 2});
+    return trees;
+}
 
 // Calls visit at every node of the legal-move tree of the given depth below the current position, the
 // root and the leaves included; with illegal set also in every position a pseudo-legal move that leaves
