@@ -10,6 +10,7 @@
 #   --no-perft  bench only
 #   --i386      also the 32-bit x86 build (run natively)
 #   --armhf     also the 32-bit ARM build (run under qemu-arm; slow, consider -d 5 -p 5)
+#   --no-x86-64 leave out the x86-64 build (with --i386 or --armhf)
 #   --keep      keep the temporary directory with both builds
 #
 # Ratios are new/old of nodes (leaves) per second; for perft they come from the wall time of the whole
@@ -31,6 +32,7 @@ jobs=4
 do_perft=1
 do_i386=0
 do_armhf=0
+do_x86_64=1
 keep=0
 old_commit=""
 while [ $# -gt 0 ]; do
@@ -42,6 +44,7 @@ while [ $# -gt 0 ]; do
         --no-perft) do_perft=0; shift ;;
         --i386) do_i386=1; shift ;;
         --armhf) do_armhf=1; shift ;;
+        --no-x86-64) do_x86_64=0; shift ;;
         --keep) keep=1; shift ;;
         -h|--help) usage ;;
         -*) echo "unknown option $1" >&2; usage ;;
@@ -207,7 +210,7 @@ measure() {
 
 echo "old: $(git -C "$src" log -1 --format='%h %s' "$old_rev")" >&2
 echo "new: $src ($(git -C "$src" log -1 --format=%h)$(git -C "$src" diff --quiet HEAD || echo ', edited'))" >&2
-measure x86-64 ""
+[ "$do_x86_64" = 0 ] || measure x86-64 ""
 if [ "$do_i386" = 1 ]; then
     measure i386 "" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i386.cmake"
 fi
