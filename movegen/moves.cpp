@@ -54,7 +54,8 @@ constexpr auto RAY_LENGTH = [] {
     } lengths{};
     for (int ray = 0; ray < 8; ray++)
         for (int sq = 0; sq < 64; sq++)
-            lengths.of[ray][sq] = static_cast<int8_t>(std::popcount(sliders_detail::attackTables.ray[ray][sq]));
+            lengths.of[ray][sq] =
+                static_cast<int8_t>(std::popcount(sliders_detail::attackTables.ray[ray][sq]));
     return lengths;
 }();
 

@@ -171,12 +171,15 @@ TEST_F(Legal, CheckTestsAfterAMoveMatchTheFullTestOverWholeTrees) {
             ++nodes;
             const int ply = searchPly;
             if (!generateMoves()) return;
-            const int wasInCheck = referenceSquareAttackedBy(position.kingSquare[position.side], position.xside);
+            const int wasInCheck =
+                referenceSquareAttackedBy(position.kingSquare[position.side], position.xside);
             for (int i = moveStart[ply]; i < moveStart[ply + 1]; ++i) {
                 const Move m = moveList[i];
                 makeMove(m);
-                const int exposed = referenceSquareAttackedBy(position.kingSquare[position.xside], position.side);
-                const int check = referenceSquareAttackedBy(position.kingSquare[position.side], position.xside);
+                const int exposed =
+                    referenceSquareAttackedBy(position.kingSquare[position.xside], position.side);
+                const int check =
+                    referenceSquareAttackedBy(position.kingSquare[position.side], position.xside);
                 exposures += exposed;
                 checks += check;
                 if (firstDifference.empty() &&
