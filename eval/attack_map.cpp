@@ -18,8 +18,6 @@ Bitboard lowerAttacked[2][8];
 
 constexpr int GATE_FREE_PAWNS = 3;           // fewer movable pawns than this: zugzwang is too likely
 constexpr double GATE_MATERIAL_SHARE = 0.3;  // each side needs more than this share of a full piece set
-constexpr Bitboard FILE_A = 0x0101010101010101ull;
-constexpr Bitboard FILE_H = FILE_A << 7;
 
 static bool isSlider(int type) { return type >= BISHOP && type <= QUEEN; }
 

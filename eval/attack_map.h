@@ -42,16 +42,6 @@ extern Bitboard sliderReach[64];
 extern Bitboard goodDefended[2][8];
 extern Bitboard lowerAttacked[2][8];
 
-// Square sq of b as 1 or 0. A 32-bit target shifts only the half that holds sq: there a 64-bit shift by
-// a count in a register takes several instructions.
-inline int32_t bitAt(Bitboard b, int sq) {
-#if UINTPTR_MAX > 0xffffffffu
-    return static_cast<int32_t>((b >> sq) & 1);
-#else
-    const uint32_t half = (sq & 32) ? static_cast<uint32_t>(b >> 32) : static_cast<uint32_t>(b);
-    return static_cast<int32_t>((half >> (sq & 31)) & 1);
-#endif
-}
 inline bool isAttackedBy(int color, int type, int sq) { return bitAt(attackedBy[color][type], sq); }
 inline bool isAttacked(int color, int sq) { return bitAt(attackedSquares[color], sq); }
 

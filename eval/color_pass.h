@@ -39,6 +39,7 @@ struct ColorPass {
     // square, and takes no advance bonus. plainPenalty holds M in binary, bit b of M in set b.
     Bitboard plainPawns;
     Bitboard plainPenalty[3];
+    Bitboard isolatedPawns;  // no own pawn on either neighbouring file
 };
 
 // Starts the pass of the colour: counters at 0, phase factors from the opponent's pieces, pawn facts

@@ -27,8 +27,6 @@ constexpr int KING_ESCORT_BONUS = 2;
 constexpr int KING_ESCORT_ADVANCED_BONUS = 8;
 constexpr int ROOK_PAWN_CORNER_PENALTY = 4;
 
-constexpr Bitboard FILE_A = 0x0101010101010101ull;
-constexpr Bitboard FILE_H = FILE_A << 7;
 
 // The squares strictly ahead of the squares of b on their files, for a pawn of the colour.
 static Bitboard fillAhead(int color, Bitboard b) {
@@ -99,6 +97,7 @@ void findPawnFacts(ColorPass& pass) {
     pass.plainPenalty[0] = digit0;
     pass.plainPenalty[1] = digit1;
     pass.plainPenalty[2] = digit2;
+    pass.isolatedPawns = isolated;
     pass.isolatedCount = countSquares(isolated);
 }
 
@@ -175,9 +174,8 @@ void addPawnTerm(ColorPass& pass, int sq) {
     }
     if (!(supportMask[side][sq] & ownPawns)) {
         pass.acc -= frontmost ? 2 : 1;
-        // findPawnFacts has counted the isolated pawns.
-        isolated = (file == 0 || position.pawnsOnFile[side][file - 1] == 0) &&
-                   (file == 7 || position.pawnsOnFile[side][file + 1] == 0);
+        // findPawnFacts has found and counted the isolated pawns; an isolated pawn is unsupported.
+        isolated = bitAt(pass.isolatedPawns, sq);
     }
     if (position.board[stop] != EMPTY) {
         pass.acc -= 1;

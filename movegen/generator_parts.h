@@ -9,8 +9,8 @@
 inline constexpr int pawnStep[2] = {-8, 8};     // one square towards the opponent
 inline constexpr int promotionRow[2] = {0, 7};  // the 8th rank for White, the 1st for Black
 
-constexpr Bitboard NOT_A_FILE = 0xfefefefefefefefeull;
-constexpr Bitboard NOT_H_FILE = 0x7f7f7f7f7f7f7f7full;
+constexpr Bitboard NOT_A_FILE = ~FILE_A;
+constexpr Bitboard NOT_H_FILE = ~FILE_H;
 
 inline constexpr int castlingHome[2] = {SQ_E1, SQ_E8};
 inline constexpr int kingSideRight[2] = {CASTLE_WK, CASTLE_BK};

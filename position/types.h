@@ -84,6 +84,18 @@ inline Bitboard squareBit(int sq) {
         return SQUARE_BITS.of[sq];
     }
 }
+// Square sq of b as 1 or 0. A 32-bit target shifts only the half that holds sq, for the same reason.
+inline int32_t bitAt(Bitboard b, int sq) {
+    if constexpr (sizeof(void*) >= 8) {
+        return static_cast<int32_t>((b >> sq) & 1);
+    } else {
+        const uint32_t half = (sq & 32) ? static_cast<uint32_t>(b >> 32) : static_cast<uint32_t>(b);
+        return static_cast<int32_t>((half >> (sq & 31)) & 1);
+    }
+}
+// The a-file and the h-file.
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_H = FILE_A << 7;
 inline int to0x88(int sq) { return (sq >> 3) * 16 + (sq & 7); }
 inline int from0x88(int x) { return (x >> 4) * 8 + (x & 7); }
 inline bool isOnBoard0x88(int x) { return (x & 0x88) == 0; }
