@@ -27,7 +27,6 @@ constexpr int KING_ESCORT_BONUS = 2;
 constexpr int KING_ESCORT_ADVANCED_BONUS = 8;
 constexpr int ROOK_PAWN_CORNER_PENALTY = 4;
 
-
 // The squares strictly ahead of the squares of b on their files, for a pawn of the colour.
 static Bitboard fillAhead(int color, Bitboard b) {
     if (color == WHITE) {
