@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -113,6 +114,41 @@ TEST_F(Ordering, SelectionTakesHighestScoreFirstAndNearestAmongEquals) {
     EXPECT_EQ(selectNextMove(2, 3), a);
     EXPECT_EQ(moveScore[0], 9);
     EXPECT_EQ(moveScore[2], 5);
+}
+
+// The selection scans several entries at a time; the straightforward scan it must match takes the first
+// entry of the highest score, and the swaps it leaves decide the ties that follow.
+TEST_F(Ordering, SelectionMatchesTheEntryByEntryScanOnListsWithManyTies) {
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int first : {0, 1, 2, 3, 517}) {
+        for (int count = 1; count <= 70; ++count) {
+            const int end = first + count;
+            std::vector<Move> moves(count);
+            std::vector<int32_t> scores(count);
+            for (int k = 0; k < count; ++k) {
+                moves[k] = static_cast<Move>(k + 1);
+                // Few distinct values, negative ones and the extremes among them, so ties are everywhere.
+                const int32_t pool[] = {INT32_MIN, -12220, -1, 0, 3, 10000, 22220, INT32_MAX};
+                scores[k] = pool[(next() >> 16) % (count % 3 == 0 ? 3 : 8)];
+            }
+            std::vector<Move> expected = moves;
+            std::vector<int32_t> expectedScores = scores;
+            for (int i = 0; i < count; ++i) {
+                int best = i;
+                for (int j = i + 1; j < count; ++j)
+                    if (expectedScores[j] > expectedScores[best]) best = j;
+                std::swap(expected[i], expected[best]);
+                std::swap(expectedScores[i], expectedScores[best]);
+            }
+            std::copy(moves.begin(), moves.end(), moveList + first);
+            std::copy(scores.begin(), scores.end(), moveScore + first);
+            for (int i = first; i < end; ++i) {
+                ASSERT_EQ(selectNextMove(i, end), expected[i - first]) << "first " << first << " count " << count;
+                ASSERT_EQ(moveScore[i], expectedScores[i - first]);
+            }
+        }
+    }
 }
 
 TEST_F(Ordering, HistoryCounterGrowsByOneOrFiveForMatesAndStopsAt10000) {
