@@ -1,6 +1,9 @@
 #include "eval/evaluate.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "eval/attack_map.h"
 #include "eval/color_pass.h"
@@ -258,6 +261,18 @@ static int32_t castlingStateOf() {
 // they fit a byte. The slot squares say where each slot's piece stands, the planes which type it has.
 static void describePosition(EvalTableEntry& e) {
     const Position& p = position;
+#if defined(__SSE2__)
+    // Sixteen slots at a time, narrowed with signed saturation, which keeps every value from -1 to 63 as
+    // it is: the bytes are those of the shifts below.
+    for (int slot = 0; slot < 32; slot += 16) {
+        const auto four = [&p, slot](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.slotSquare + slot + i));
+        };
+        const __m128i low = _mm_packs_epi32(four(0), four(4));
+        const __m128i high = _mm_packs_epi32(four(8), four(12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e.slotSquare + slot), _mm_packs_epi16(low, high));
+    }
+#else
     // Four slots to a word, shifted into place: narrowing and storing every slot by itself costs a 32-bit
     // target several times as much. The bytes land in the target's order, the same for every entry.
     for (int slot = 0; slot < 32; slot += 4) {
@@ -266,6 +281,7 @@ static void describePosition(EvalTableEntry& e) {
             packed |= (static_cast<uint32_t>(p.slotSquare[slot + i]) & 0xff) << (8 * i);
         std::memcpy(e.slotSquare + slot, &packed, sizeof packed);
     }
+#endif
     e.typeBits[0] = p.pieces[PAWN] | p.pieces[BISHOP] | p.pieces[QUEEN];
     e.typeBits[1] = p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[KING];
     e.typeBits[2] = p.pieces[ROOK] | p.pieces[QUEEN] | p.pieces[KING];
