@@ -170,9 +170,13 @@ struct UnattackedPieces {
     Bitboard undefended;
 };
 static inline UnattackedPieces findUnattackedPieces(int side) {
+    // The good defenders of knights and bishops are the same, and those of queens and kings
+    // (buildAttackMaps), so four classes of pieces cover the six types.
     const Bitboard* good = goodDefended[side];
-    Bitboard wellDefended = 0;
-    for (int type = PAWN; type <= KING; type++) wellDefended |= position.pieces[type] & good[type];
+    const Position& p = position;
+    const Bitboard wellDefended =
+        (p.pieces[PAWN] & good[PAWN]) | ((p.pieces[KNIGHT] | p.pieces[BISHOP]) & good[KNIGHT]) |
+        (p.pieces[ROOK] & good[ROOK]) | ((p.pieces[QUEEN] | p.pieces[KING]) & good[QUEEN]);
     const Bitboard unattacked = position.occupied[side] & ~attackedSquares[side ^ 1];
     return {wellDefended & unattacked, unattacked & ~attackedSquares[side]};
 }
