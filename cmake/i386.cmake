@@ -4,11 +4,6 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-# SSE2 (every x86 processor since the Pentium 4 and the Athlon 64) gives the compiler registers of 128
-# bits for the 64-bit square sets, which otherwise take two of the seven general registers each: the
-# bench runs a fifth fewer instructions. Floating point stays on the x87 unit, so every evaluation
-# rounds as before.
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=387")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
