@@ -109,7 +109,7 @@ static inline int writeRay(int index, Move base, int from, const RayWalk& walk, 
     const int count = length - RAY_LENGTH.of[walk.ray][to] - 1;
     writeRayMoves(index, base, from, walk, count);
     index += count;
-    if (enemies & squareBit(to)) {
+    if (bitAt(enemies, to)) {
         kingTaken |= to == enemyKing;
         // The word of encodeMove(from, to, type, MOVE_CAPTURE).
         moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);
@@ -143,7 +143,9 @@ static int generateMovesOf() {
     if (index < 0) return reportKingCapture(ply);
 
     int kingTaken = 0;  // set by a capture of the opposing king
-    for (int slot = pos.slotFirst[side]; slot <= pos.slotLast[side]; ++slot) {
+    // The list's words may alias the position's fields (both are 32-bit integers): the bound is read once.
+    const int lastSlot = pos.slotLast[side];
+    for (int slot = pos.slotFirst[side]; slot <= lastSlot; ++slot) {
         const int from = pos.slotSquare[slot];
         if (from < 0) continue;
         const int type = pos.board[from];
@@ -167,14 +169,12 @@ static int generateMovesOf() {
             case KING: {
                 const Bitboard reach = type == KNIGHT ? knightMask[from] : kingMask[from];
                 const Move base = encodeMove(from, 0, type, 0);
-                Bitboard targets = reach & enemies;
-                while (targets) {
-                    const int to = popLowestSquare(targets);
+                forEachSquare(reach & enemies, [&](int to) {
                     kingTaken |= to == enemyKing;
                     moveList[index++] = base | MOVE_CAPTURE | static_cast<Move>(to);
-                }
-                targets = reach & empty;
-                while (targets) moveList[index++] = base | static_cast<Move>(popLowestSquare(targets));
+                });
+                forEachSquare(reach & empty,
+                              [&](int to) { moveList[index++] = base | static_cast<Move>(to); });
                 break;
             }
             default: {

@@ -115,6 +115,18 @@ inline int popLowestSquare(Bitboard& b) {
     b &= b - 1;
     return sq;
 }
+// Calls visit(sq) for each square of b, in increasing order. A 32-bit target walks the two halves apart:
+// a step over the whole set there clears the lowest bit in 64 bits and tests which half holds it.
+template <typename Visit>
+inline void forEachSquare(Bitboard b, Visit visit) {
+    if constexpr (sizeof(void*) >= 8) {
+        while (b) visit(popLowestSquare(b));
+    } else {
+        for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) visit(std::countr_zero(low));
+        for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
+            visit(32 + std::countr_zero(high));
+    }
+}
 // Without a population-count instruction the compiler calls a library routine for std::popcount; the
 // parallel bit sum below stays inline (on 32-bit targets in two halves: no 64-bit multiply needed).
 inline int countSquares(Bitboard b) {
