@@ -30,7 +30,7 @@ static int generateCapturesOf() {
     const Bitboard occupied = pos.occupied[WHITE] | pos.occupied[BLACK];
     const Bitboard empty = ~occupied;
 
-    int index = writePawnCaptures(moveStart[ply]);
+    int index = writePawnCaptures<side>(moveStart[ply]);
     if (index < 0) return reportKingCapture(ply);
 
     constexpr int step = pawnStep[side];

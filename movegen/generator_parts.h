@@ -34,37 +34,28 @@ inline int writePawnCapture(int index, int from, int to, int side) {
     return index + 1;
 }
 
-// Writes the pawn captures of the side to move from moveList[index] on: capturing pawns in increasing
-// square order, each one's capture towards the a-file before the one towards the h-file. Returns the index
-// after the last move written, or -1 when a pawn could take the opposing king.
+// Writes the pawn captures of side, the side to move, from moveList[index] on: capturing pawns in
+// increasing square order, each one's capture towards the a-file before the one towards the h-file.
+// Returns the index after the last move written, or -1 when a pawn could take the opposing king: the
+// pawns that attack the king's square are the ones a pawn of the other colour there would attack.
+template <int side>
 inline int writePawnCaptures(int index) {
     const Position& pos = position;
-    const int side = pos.side;
-    const int xside = pos.xside;
-    const int step = pawnStep[side];
-    const int enemyKing = pos.kingSquare[xside];
+    constexpr int xside = side ^ 1;
+    constexpr int step = pawnStep[side];
+    if (pawnAttacks(xside, pos.kingSquare[xside]) & pos.pawns[side]) return -1;
     const Bitboard enemies = pos.occupied[xside];
     // Shift the enemies back onto the squares of the pawns that could take them.
-    Bitboard capturers = side == WHITE ? ((enemies << 9) & NOT_A_FILE) | ((enemies << 7) & NOT_H_FILE)
-                                       : ((enemies >> 7) & NOT_A_FILE) | ((enemies >> 9) & NOT_H_FILE);
-    capturers &= pos.pawns[side];
-    while (capturers) {
-        const int from = popLowestSquare(capturers);
-        if (squareFile(from) != 0) {
-            const int to = from + step - 1;
-            if (pos.colorAt[to] == xside) {
-                if (to == enemyKing) return -1;
-                index = writePawnCapture(index, from, to, side);
-            }
-        }
-        if (squareFile(from) != 7) {
-            const int to = from + step + 1;
-            if (pos.colorAt[to] == xside) {
-                if (to == enemyKing) return -1;
-                index = writePawnCapture(index, from, to, side);
-            }
-        }
-    }
+    const Bitboard capturers =
+        (side == WHITE ? ((enemies << 9) & NOT_A_FILE) | ((enemies << 7) & NOT_H_FILE)
+                       : ((enemies >> 7) & NOT_A_FILE) | ((enemies >> 9) & NOT_H_FILE)) &
+        pos.pawns[side];
+    forEachSquare(capturers, [&](int from) {
+        if (squareFile(from) != 0 && pos.colorAt[from + step - 1] == xside)
+            index = writePawnCapture(index, from, from + step - 1, side);
+        if (squareFile(from) != 7 && pos.colorAt[from + step + 1] == xside)
+            index = writePawnCapture(index, from, from + step + 1, side);
+    });
     return index;
 }
 

@@ -139,7 +139,7 @@ static int generateMovesOf() {
             moveList[index++] = encodeMove(pawnSq - 1, target, PAWN, MOVE_EP | MOVE_CAPTURE);
     }
 
-    index = writePawnCaptures(index);
+    index = writePawnCaptures<side>(index);
     if (index < 0) return reportKingCapture(ply);
 
     int kingTaken = 0;  // set by a capture of the opposing king

@@ -97,7 +97,7 @@ inline int referenceGenerateMoves() {
             moveList[index++] = encodeMove(pawnSq - 1, target, PAWN, MOVE_EP | MOVE_CAPTURE);
     }
 
-    index = writePawnCaptures(index);
+    index = side == WHITE ? writePawnCaptures<WHITE>(index) : writePawnCaptures<BLACK>(index);
     if (index < 0) return reportKingCapture(ply);
 
     for (int slot = pos.slotFirst[side]; slot <= pos.slotLast[side]; ++slot) {
