@@ -269,7 +269,7 @@ static void describePosition(EvalTableEntry& e) {
     // Sixteen slots at a time, narrowed with signed saturation, which keeps every value from -1 to 63 as
     // it is: the bytes are those of the shifts below.
     for (int slot = 0; slot < 32; slot += 16) {
-        const auto four = [&p, slot](int i) {
+        const auto four = [&](int i) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.slotSquare + slot + i));
         };
         const __m128i low = _mm_packs_epi32(four(0), four(4));
