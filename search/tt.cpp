@@ -13,7 +13,7 @@ HashKey transpositionGeneration = 1;  // the zeroed tables hold number 0
 
 static TTEntry& entryOfPosition() { return transpositionTable[position.side][position.key & ttIndexMask]; }
 
-// Probes land anywhere in the 16 MB of the two tables: on 4 KB pages nearly every one misses the address
+// Probes land anywhere in the 24 MB of the two tables: on 4 KB pages nearly every one misses the address
 // cache as well, so the tables are aligned for the system's large pages and asked to use them.
 constexpr size_t LARGE_PAGE_BYTES = size_t{2} << 20;
 constexpr size_t TABLE_BYTES = size_t{TT_SIZE} * sizeof(TTEntry);
@@ -57,7 +57,7 @@ int allocateTranspositionTable(int color) {
 int resizeTranspositionTables(int megabytes) {
     if (megabytes < 1) return 0;
     int bits = 0;
-    while ((2 * TT_ACCOUNTED_ENTRY_BYTES << (bits + 1)) <= (static_cast<size_t>(megabytes) << 20)) bits++;
+    while ((2 * sizeof(TTEntry) << (bits + 1)) <= (static_cast<size_t>(megabytes) << 20)) bits++;
     size_t bytes = sizeof(TTEntry) << bits;
     if (bits == 0) return 0;
     TTEntry* tables[2] = {allocateTable(bytes), allocateTable(bytes)};
@@ -86,18 +86,16 @@ void clearTranspositionTables() {
 // A key that matches is one of the current search, so the depth needs no test of the number.
 Move probeTranspositionMove(int depth, int beta) {
     const TTEntry& e = entryOfPosition();
-    if (e.key != storedKeyOfPosition() || e.depth() < depth) return 0;
-    const int32_t bound = e.bound();
-    if (bound == BOUND_EXACT || (bound == BOUND_LOWER && e.score >= beta)) return e.move();
+    if (e.key != storedKeyOfPosition() || e.depth < depth) return 0;
+    if (e.bound == BOUND_EXACT || (e.bound == BOUND_LOWER && e.score >= beta)) return e.move;
     return 0;
 }
 
 int probeTranspositionCut(int depth, int alpha, int beta, int* score) {
     const TTEntry& e = entryOfPosition();
-    if (e.key != storedKeyOfPosition() || e.depth() < depth) return 0;
-    const int32_t bound = e.bound();
-    if ((bound == BOUND_UPPER && e.score <= alpha) || bound == BOUND_EXACT ||
-        (bound == BOUND_LOWER && e.score >= beta)) {
+    if (e.key != storedKeyOfPosition() || e.depth < depth) return 0;
+    if ((e.bound == BOUND_UPPER && e.score <= alpha) || e.bound == BOUND_EXACT ||
+        (e.bound == BOUND_LOWER && e.score >= beta)) {
         *score = e.score;
         return 1;
     }
@@ -107,8 +105,9 @@ int probeTranspositionCut(int depth, int alpha, int beta, int* score) {
 void storeTransposition(int alpha, Move bestMove, int depth, int beta) {
     TTEntry& e = entryOfPosition();
     if (depth < storedDepth(e)) return;
-    const Move bound = bestMove == 0 ? BOUND_UPPER : (alpha < beta ? BOUND_EXACT : BOUND_LOWER);
     e.key = storedKeyOfPosition();
     e.score = alpha;
-    e.packed = bestMove | bound << TT_BOUND_SHIFT | static_cast<Move>(depth) << TT_DEPTH_SHIFT;
+    e.bound = bestMove == 0 ? BOUND_UPPER : (alpha < beta ? BOUND_EXACT : BOUND_LOWER);
+    e.depth = depth;
+    e.move = bestMove;
 }

@@ -60,22 +60,10 @@ TEST_F(TranspositionTable, StoreClassifiesTheBound) {
         const TTEntry& e = transpositionTable[WHITE][position.key & (TT_SIZE - 1)];
         EXPECT_EQ(e.key, keyFieldOf(position.key));
         EXPECT_EQ(e.score, c.alpha);
-        EXPECT_EQ(e.bound(), c.bound);
-        EXPECT_EQ(e.depth(), 4);
-        EXPECT_EQ(e.move(), c.best);
+        EXPECT_EQ(e.bound, c.bound);
+        EXPECT_EQ(e.depth, 4);
+        EXPECT_EQ(e.move, c.best);
     }
-}
-
-// The bound and the depth share the move's word: the widest values of each come back unchanged.
-TEST_F(TranspositionTable, EntryKeepsEveryBitOfMoveBoundAndDepth) {
-    const Move everyBit = encodeMove(63, 63, 7, MOVE_OO | MOVE_OOO | MOVE_EP | MOVE_CAPTURE | MOVE_PROMOTION);
-    storeTransposition(-1000000, everyBit, MAX_ITERATION_DEPTH, 1000000);
-    const TTEntry& e = transpositionTable[WHITE][position.key & (TT_SIZE - 1)];
-    EXPECT_EQ(e.move(), everyBit);
-    EXPECT_EQ(e.bound(), BOUND_EXACT);
-    EXPECT_EQ(e.depth(), MAX_ITERATION_DEPTH);
-    EXPECT_EQ(e.score, -1000000);
-    EXPECT_EQ(probeTranspositionMove(MAX_ITERATION_DEPTH, 0), everyBit);
 }
 
 TEST_F(TranspositionTable, DeeperEntryIsKeptAgainstAShallowerStoreOfAnotherPosition) {
@@ -85,11 +73,11 @@ TEST_F(TranspositionTable, DeeperEntryIsKeptAgainstAShallowerStoreOfAnotherPosit
     storeTransposition(-7, ROOK_ACROSS, 4, 100);
     const TTEntry& e = transpositionTable[WHITE][original & (TT_SIZE - 1)];
     EXPECT_EQ(e.key, keyFieldOf(original));
-    EXPECT_EQ(e.move(), ROOK_UP);
+    EXPECT_EQ(e.move, ROOK_UP);
     storeTransposition(-7, ROOK_ACROSS, 5, 100);
     EXPECT_EQ(e.key, keyFieldOf(position.key));
-    EXPECT_EQ(e.move(), ROOK_ACROSS);
-    EXPECT_EQ(e.depth(), 5);
+    EXPECT_EQ(e.move, ROOK_ACROSS);
+    EXPECT_EQ(e.depth, 5);
     position.key = original;
 }
 
@@ -195,7 +183,7 @@ TEST(TranspositionTableAllocation, RefusedAllocationEndsTheEngineWithAnError) {
     if (std::string(TAVRIK_EMULATOR) != "") GTEST_SKIP() << "the emulator itself needs the address space";
     EngineDir dir;
     EngineOptions options;
-    options.addressSpaceLimit = 16L * 1024 * 1024;  // room for the program, not for two 8 MB tables
+    options.addressSpaceLimit = 20L * 1024 * 1024;  // room for the program, not for two 12 MB tables
     EngineRun run = dir.run("quit\n", options);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "#error: cannot allocate the transposition table\n");
