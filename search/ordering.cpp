@@ -1,10 +1,5 @@
 #include "search/ordering.h"
 
-#include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "position/position.h"
 #include "position/sliders.h"
 
@@ -260,38 +255,9 @@ static inline void swapListEntries(int i, int j) {
     moveScore[i] = s;
 }
 
-#if defined(__SSE2__)
-// The highest of four lanes, in every lane.
-static inline __m128i maxLanes(__m128i a, __m128i b) {
-    const __m128i greater = _mm_cmpgt_epi32(b, a);
-    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-}
-#endif
-
-// The first entry of i..end-1 with the highest score. Lists of four entries or more are scanned four
-// entries at a time: first for the highest score, then for the first entry that holds it, so that no
-// branch depends on the order of the scores (a scan keeping the best entry so far mispredicts at each new
-// best). The last group of four overlaps the one before it instead of reading behind the list; an entry
-// seen twice changes neither the maximum nor the first entry that holds it.
+// The first entry of i..end-1 with the highest score; the best score so far stays in a register rather
+// than being read again behind every entry.
 static inline int firstBestEntry(int i, int end) {
-#if defined(__SSE2__)
-    const int count = end - i;
-    if (count >= 4) {
-        const int32_t* scores = moveScore + i;
-        const auto group = [scores](int j) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(scores + j));
-        };
-        __m128i highest = group(count - 4);
-        for (int j = 0; j < count - 4; j += 4) highest = maxLanes(highest, group(j));
-        highest = maxLanes(highest, _mm_shuffle_epi32(highest, _MM_SHUFFLE(1, 0, 3, 2)));
-        highest = maxLanes(highest, _mm_shuffle_epi32(highest, _MM_SHUFFLE(2, 3, 0, 1)));
-        for (int j = 0;; j += 4) {
-            if (j > count - 4) j = count - 4;
-            const int found = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(group(j), highest)));
-            if (found) return i + j + std::countr_zero(static_cast<unsigned>(found));
-        }
-    }
-#endif
     int best = i;
     int32_t bestScore = moveScore[i];
     for (int j = i + 1; j < end; ++j) {

@@ -116,8 +116,8 @@ TEST_F(Ordering, SelectionTakesHighestScoreFirstAndNearestAmongEquals) {
     EXPECT_EQ(moveScore[2], 5);
 }
 
-// The selection scans several entries at a time; the straightforward scan it must match takes the first
-// entry of the highest score, and the swaps it leaves decide the ties that follow.
+// The selection takes the first entry of the highest score, and the swaps it leaves decide the ties that
+// follow: compared with the plain selection sort over lists of every length, at several offsets.
 TEST_F(Ordering, SelectionMatchesTheEntryByEntryScanOnListsWithManyTies) {
     uint32_t state = 12345;
     auto next = [&state] { return state = state * 1103515245u + 12345u; };
