@@ -15,6 +15,7 @@
 #include "search/alphabeta.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 constexpr int MATE_BOUND = 999900;
@@ -31,6 +32,11 @@ void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Mo
     if (line != nullptr)
         for (int i = 0; i < PV_RESULT_MOVES && line[i] != 0; ++i) result->pv[i] = line[i];
     result->move = move;
+}
+
+static int storedDepthAtMost(int depth) {
+    const StoredPosition* stored = storeLookup();
+    return stored == nullptr || stored->depth <= depth;
 }
 
 static void seedRandom() { std::srand(static_cast<unsigned>(clockSource())); }
@@ -98,6 +104,74 @@ static void iterate(int maxDepth) {
     }
 }
 
+static Move candidateLines[STRENGTH_CANDIDATES][LINE_SIZE];  // the lines a limited level chooses from
+
+static void printNoThinking(int, int, int64_t, uint64_t, const uint32_t*) {}
+
+// The root moves after the first, scored at the depth the search reached: each by a root search of the
+// moves not scored yet (those before it are kept out of the list), so each score is the best of the rest.
+// The first root move and its score and line are the search's own. Fills scores and lines best first and
+// returns how many moves were scored; each further search may use extraNodes more nodes, and a search the
+// clock or a node limit cuts off ends the scoring without its move.
+static int scoreCandidates(int first, int end, uint64_t extraNodes, int* scores, Move (*lines)[LINE_SIZE]) {
+    scores[0] = rootBestScore;
+    std::memcpy(lines[0], currentPv, LINE_SIZE * sizeof(Move));
+    const int depth = rootBestDepth;
+    if (depth < FIRST_ITERATION) return 1;
+    const int32_t savedBestScore = rootBestScore;
+    const int32_t savedBudgetExtended = budgetExtended;
+    const int32_t savedStop = stopSearch;
+    const uint64_t savedNodeLimit = nodeLimit;
+    const ThinkingPrinter savedPrinter = thinkingPrinter;
+    thinkingPrinter = printNoThinking;
+    budgetExtended = 1;  // the scoring takes no more of the clock than the budget
+    const int inCheck = sideToMoveInCheck();
+    int count = 1;
+    while (count < STRENGTH_CANDIDATES && first + count < end) {
+        if (clockLimitPassed() || readSearchClock() - clockStart > timeBudget) break;
+        uint64_t limit = nodeCount + extraNodes;
+        if (savedNodeLimit != 0 && savedNodeLimit < limit) limit = savedNodeLimit;
+        if (nodeCount >= limit) break;
+        nodeLimit = limit;
+        stopSearch = 0;
+        nodeLimitStop = 0;
+        for (Move& m : prevPv) m = 0;
+        lines[count][0] = 0;
+        moveStart[0] = first + count;
+        rootSearchCount += 1;
+        int score = searchPv(-ROOT_WINDOW, ROOT_WINDOW, depth, inCheck, lines[count], nullptr);
+        moveStart[0] = first;
+        if (stopSearch) break;
+        selectNextMove(first + count, end);
+        scores[count] = score;
+        ++count;
+    }
+    stopSearch = savedStop;
+    nodeLimit = savedNodeLimit;
+    budgetExtended = savedBudgetExtended;
+    thinkingPrinter = savedPrinter;
+    rootBestScore = savedBestScore;
+    rootBestDepth = depth;
+    return count;
+}
+
+// At a limited level, when the node budget cut the search short: the move to play chosen among the best
+// root moves within the level's margin, put first in the root list; score and line are set to its own.
+static void chooseWeakerMove(int first, int end, int* score, const Move** line) {
+    static_assert(STRENGTH_CANDIDATES >= 2);
+    if (!nodeLimitStop || searchAbandoned || terminationRequested) return;
+    int scores[STRENGTH_CANDIDATES];
+    int count = scoreCandidates(first, end, strengthNodeBudget() / 2, scores, candidateLines);
+    int chosen = pickWithinMargin(scores, count, strengthMargin(), strengthChoiceSeed());
+    if (chosen != 0) {
+        Move m = moveList[first];
+        moveList[first] = moveList[first + chosen];
+        moveList[first + chosen] = m;
+    }
+    *score = scores[chosen];
+    *line = candidateLines[chosen];
+}
+
 int think(SearchResult* result, int maxDepth, int useBook) {
     prepareSearch();
     int ok = generateLegalMoves();
@@ -115,10 +189,23 @@ int think(SearchResult* result, int maxDepth, int useBook) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
         return 1;
     }
+    const int limited = strengthIsLimited();
+    const uint64_t savedNodeLimit = nodeLimit;
+    if (limited) {
+        uint64_t budget = strengthNodeBudget();
+        if (nodeLimit == 0 || budget < nodeLimit) nodeLimit = budget;
+    }
     iterate(maxDepth);
     selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
-    setSearchResult(result, rootBestScore, rootBestDepth, static_cast<int>(clockNow - clockStart),
-                    moveList[first], currentPv);
-    if (!searchAbandoned) storeSearchResult(rootBestScore, rootBestDepth);
+    int score = rootBestScore;
+    const Move* line = currentPv;
+    if (limited) chooseWeakerMove(first, end, &score, &line);
+    nodeLimit = savedNodeLimit;
+    setSearchResult(result, score, rootBestDepth, static_cast<int>(clockNow - clockStart), moveList[first],
+                    line);
+    // The position's own score is its best move's; a limited level's shallow search does not replace a
+    // deeper one that the store (and so the learn file) already holds.
+    if (!searchAbandoned && (!limited || storedDepthAtMost(rootBestDepth)))
+        storeSearchResult(rootBestScore, rootBestDepth);
     return 1;
 }
