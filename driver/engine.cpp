@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/book_choice.h"
 #include "book/book_file.h"
 #include "book/data_file.h"
 #include "book/game_record.h"
@@ -37,7 +38,6 @@ char learnFileName[FILE_NAME_SIZE];
 char logFileName[FILE_NAME_SIZE];
 int32_t otherInstance = 0;
 int32_t forceMode = 0;
-int32_t bookAllowed = 1;
 int32_t depthLimit = MAX_ITERATION_DEPTH;
 
 // An abstract socket name: the kernel drops it when the process ends, however it ends, and no file in a
@@ -184,7 +184,7 @@ static void loadKnowledge() {
 }
 
 int searchGamePosition(SearchResult* result, int useBook) {
-    return think(result, depthLimit, useBook && bookAllowed);
+    return think(result, depthLimit, useBook && bookAllowed && !analyseMode);
 }
 
 int playEngineMove(const SearchResult& result, int engineSide, int answersOpponent) {

@@ -13,7 +13,6 @@ extern char learnFileName[FILE_NAME_SIZE];
 extern char logFileName[FILE_NAME_SIZE];
 extern int32_t otherInstance;
 extern int32_t forceMode;    // 1 after "force": opponent's moves are recorded without an answer
-extern int32_t bookAllowed;  // 0 when the front end turned the engine's own book off
 extern int32_t depthLimit;   // the deepest iteration a search may start ("sd", "go depth")
 
 struct SearchResult;
