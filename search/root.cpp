@@ -24,6 +24,17 @@ constexpr int MATE_STOP_DEPTH = 6;  // mates found this shallow may still be ref
 constexpr int PV_RESULT_MOVES = 7;
 constexpr int BOOK_CHANCE_SHIFT = 10;
 
+int32_t analyseMode = 0;
+
+static int applyAnalyseMode(int64_t on, const char*, char*, int) {
+    analyseMode = static_cast<int32_t>(on);
+    return 1;
+}
+
+const EngineOption rootOptions[ROOT_OPTION_COUNT] = {
+    {"UCI_AnalyseMode", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyAnalyseMode},
+};
+
 void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Move move, const Move* line) {
     result->score = score;
     result->depth = depth;

@@ -17,6 +17,11 @@ constexpr int MATE_AT_ONCE = 999998;  // the root score of a move that mates at 
 // Percent chance (plus 10) of asking the book, by full moves played, capped at the twelfth.
 inline constexpr int bookChanceTable[12] = {90, 85, 80, 75, 60, 55, 50, 45, 40, 35, 30, 25};
 
+// 1 while a UCI front end analyses ("UCI_AnalyseMode"): the book is never asked.
+extern int32_t analyseMode;
+constexpr int ROOT_OPTION_COUNT = 1;
+extern const EngineOption rootOptions[ROOT_OPTION_COUNT];
+
 // Finds the move to play in the current position; 1 with result filled, 0 when there is no legal move.
 // maxDepth caps the iterations (the engine plays with MAX_ITERATION_DEPTH); useBook 0 never asks the book
 // (analysis, or a front end that keeps its own book).
