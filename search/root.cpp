@@ -31,8 +31,21 @@ static int applyAnalyseMode(int64_t on, const char*, char*, int) {
     return 1;
 }
 
+static int applyLimitStrength(int64_t on, const char*, char*, int) {
+    setStrengthLimited(static_cast<int>(on));
+    return 1;
+}
+
+static int applyStrengthElo(int64_t elo, const char*, char*, int) {
+    setStrengthElo(static_cast<int>(elo));
+    return 1;
+}
+
 const EngineOption rootOptions[ROOT_OPTION_COUNT] = {
     {"UCI_AnalyseMode", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyAnalyseMode},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 0, applyLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, STRENGTH_ELO_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, nullptr, nullptr, 0,
+     applyStrengthElo},
 };
 
 void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Move move, const Move* line) {

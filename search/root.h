@@ -19,7 +19,8 @@ inline constexpr int bookChanceTable[12] = {90, 85, 80, 75, 60, 55, 50, 45, 40, 
 
 // 1 while a UCI front end analyses ("UCI_AnalyseMode"): the book is never asked.
 extern int32_t analyseMode;
-constexpr int ROOT_OPTION_COUNT = 1;
+// "UCI_AnalyseMode"; "UCI_LimitStrength" and "UCI_Elo", the strength level (search/strength.h).
+constexpr int ROOT_OPTION_COUNT = 3;
 extern const EngineOption rootOptions[ROOT_OPTION_COUNT];
 
 // Finds the move to play in the current position; 1 with result filled, 0 when there is no legal move.

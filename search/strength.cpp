@@ -4,7 +4,6 @@
 
 int32_t strengthLimited = 0;
 int32_t strengthElo = STRENGTH_ELO_MAX;
-uint64_t strengthSeed = 0;
 
 // Full strength uses some 8 million nodes a move at one minute plus 0.6 s; the budget of the level just
 // below it starts there.
@@ -14,6 +13,13 @@ constexpr uint64_t NODE_BUDGET_FLOOR = 4096;  // the clock (and so the node limi
 constexpr int MARGIN_AT_MINIMUM = 200;        // centipawns at STRENGTH_ELO_MIN
 // 2^(k/8) in 1/65536, for the fraction of a halving.
 constexpr uint64_t EIGHTH_POWERS[8] = {65536, 71468, 77936, 84990, 92682, 101070, 110218, 120194};
+
+void setStrengthLimited(int on) { strengthLimited = on != 0; }
+
+void setStrengthElo(int elo) {
+    strengthElo =
+        elo < STRENGTH_ELO_MIN ? STRENGTH_ELO_MIN : (elo > STRENGTH_ELO_MAX ? STRENGTH_ELO_MAX : elo);
+}
 
 int strengthIsLimited() { return strengthLimited && strengthElo < STRENGTH_ELO_MAX; }
 
@@ -40,7 +46,7 @@ static uint64_t nextRandom(uint64_t* state) {
 }
 
 uint64_t strengthChoiceSeed() {
-    return strengthSeed ^ position.key ^ (static_cast<uint64_t>(position.gamePly) << 48) ^
+    return position.key ^ (static_cast<uint64_t>(position.gamePly) << 48) ^
            static_cast<uint64_t>(strengthElo);
 }
 

@@ -20,9 +20,10 @@ constexpr int STRENGTH_CANDIDATES = 4;  // root moves a limited level weighs aga
 
 extern int32_t strengthLimited;  // 1 plays at strengthElo; 0 (the default) at full strength
 extern int32_t strengthElo;      // STRENGTH_ELO_MIN to STRENGTH_ELO_MAX
-// Mixed into every choice's seed; the same seed, level and position give the same move.
-extern uint64_t strengthSeed;
 
+// Sets strengthLimited (0 or 1) and strengthElo (a value in range).
+void setStrengthLimited(int on);
+void setStrengthElo(int elo);
 // 1 when a limited level is set below full strength.
 int strengthIsLimited();
 // The node budget of one search at the set level; 0 (no limit) at full strength.
@@ -33,5 +34,6 @@ int strengthMargin();
 // Picks among the first root moves of a margin's reach: scores holds their scores, best first; seed the
 // choice's seed. Returns the index of the move to play (0 with a margin of 0).
 int pickWithinMargin(const int* scores, int count, int margin, uint64_t seed);
-// The seed of the choice in the game position.
+// The seed of the choice in the game position: its key, the game ply and the level, so that the same
+// position at the same level and ply gets the same move.
 uint64_t strengthChoiceSeed();
