@@ -6,6 +6,7 @@
 
 #include "book/book_choice.h"
 #include "book/game_record.h"
+#include "book/polyglot.h"
 #include "driver/engine.h"
 #include "driver/games_file.h"
 #include "driver/input.h"
@@ -58,10 +59,13 @@ static int32_t extendedByOne = 0;  // the last "position" added exactly one move
 static char commandLine[LONG_LINE_SIZE];
 static char waitingLine[LONG_LINE_SIZE];
 
+static void printUciNote(const char* text) { std::printf("info string %s\n", text); }
+
 void resetUci() {
     searching = pondering = stopRequested = quitRequested = infiniteSearch = 0;
     answersOpponent = engineMovedLast = extendedByOne = 0;
     thinkingPrinter = printThinking;
+    bookNotePrinter = printBookNoteAsComment;
     resignationLines = 1;
     bookAllowed = 1;
     analyseMode = 0;
@@ -137,7 +141,8 @@ static void setOption(const char* cursor) {
     }
     if (option->kind == OPTION_STRING && std::strcmp(value, EMPTY_TEXT) == 0) value[0] = '\0';
     char message[INPUT_LINE_SIZE];
-    if (!setEngineOption(*option, value, message, sizeof message)) sayInfo(message, "");
+    // A rejected value always says why; an accepted one may leave a note (the book a path opened).
+    if (!setEngineOption(*option, value, message, sizeof message) || message[0] != '\0') sayInfo(message, "");
 }
 
 // The games file takes one line per game: the game that "ucinewgame" ends is written before the next.
@@ -442,6 +447,7 @@ int handleUciLine(char* line) {
 void runUci() {
     searchHook = pollUciInput;
     thinkingPrinter = printUciInfo;
+    bookNotePrinter = printUciNote;
     resignationLines = 0;
     setInputLineSize(LONG_LINE_SIZE);
     std::strcpy(commandLine, "uci");

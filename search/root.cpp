@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "book/book_choice.h"
+#include "book/polyglot.h"
 #include "book/store.h"
 #include "eval/attack_map.h"
 #include "eval/evaluate.h"
@@ -82,6 +83,9 @@ static void scoreRootMoves(int first, int end) {
 }
 
 static Move bookMove(int first, int end) {
+    // A polyglot book the front end named is asked first, at every move while it knows the position.
+    Move chosen = choosePolyglotMove(first, end - 1);
+    if (chosen != 0) return chosen;
     int fullMoves = position.gamePly / 2;
     if (fullMoves > 11) fullMoves = 11;
     int r = std::rand() % 100;

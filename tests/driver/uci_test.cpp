@@ -20,6 +20,7 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               "\n"
                               "option name Clear Hash type button\n"
                               "option name OwnBook type check default true\n"
+                              "option name BookFile type string default <empty>\n"
                               "option name Move Overhead type spin default 50 min 0 max 5000\n"
                               "option name Ponder type check default false\n"
                               "option name UCI_AnalyseMode type check default false\n"
