@@ -41,6 +41,23 @@ void clearRootLimits() {
     rootLimits.searchForcedMove = 0;
 }
 
+int32_t analyseMode = 0;
+
+static int applyAnalyseMode(int64_t on, const char*, char*, int) {
+    analyseMode = static_cast<int32_t>(on);
+    return 1;
+}
+
+static int applyMultiPv(int64_t lines, const char*, char*, int) {
+    multiPv = static_cast<int32_t>(lines);
+    return 1;
+}
+
+const EngineOption rootOptions[ROOT_OPTION_COUNT] = {
+    {"UCI_AnalyseMode", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyAnalyseMode},
+    {"MultiPV", OPTION_SPIN, 1, 1, MULTI_PV_LIMIT, nullptr, nullptr, 0, applyMultiPv},
+};
+
 void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Move move, const Move* line) {
     result->score = score;
     result->depth = depth;
@@ -261,7 +278,8 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     }
     scoreRootMoves(first, end);
     seedRandom();
-    Move book = useBook ? bookMove(first, end) : 0;
+    // A search of named moves is an analysis of them, not a choice of the move to play.
+    Move book = useBook && !restricted ? bookMove(first, end) : 0;
     if (book != 0) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
         return 1;
