@@ -25,9 +25,10 @@ constexpr int MATED_SCORE = 999999;       // a side mated at ply p scores p - 99
 constexpr int MATE_SCORE_BOUND = 999900;  // beyond it a score is a mate
 constexpr char EMPTY_TEXT[] = "<empty>";
 
-// The limits of "go" that take a number ("mate" is read and not used).
+// The limits of "go" that take a number.
 constexpr const char* numericLimits[] = {"wtime",    "btime", "winc",  "binc", "movestogo",
                                          "movetime", "depth", "nodes", "mate"};
+constexpr int64_t MATE_MOVES_LIMIT = 1000;  // longer than any mate a search of 90 plies can find
 
 // What "go" asked for, kept for "ponderhit": the clock applies once the expected move is played.
 struct GoRequest {
@@ -252,8 +253,46 @@ static void applyGoLimits(const GoRequest& go) {
 
 static void handleLineDuringGo(char* line);
 
+static bool isGoKeyword(const char* token) {
+    if (std::strcmp(token, "infinite") == 0 || std::strcmp(token, "ponder") == 0 ||
+        std::strcmp(token, "searchmoves") == 0)
+        return true;
+    for (const char* name : numericLimits)
+        if (std::strcmp(token, name) == 0) return true;
+    return false;
+}
+
+// "searchmoves m1 m2 ...": the moves up to the next keyword of "go" become the root moves of the search.
+// Illegal and repeated moves are named and left out; with no legal move among them every move is searched.
+static void readSearchMoves(const char** cursor) {
+    char token[INPUT_LINE_SIZE];
+    int given = 0;
+    rootLimits.moveCount = 0;
+    for (const char* rest = *cursor; nextToken(&rest, token) && !isGoKeyword(token); *cursor = rest) {
+        ++given;
+        Move m = 0;
+        if (!parseMove(token, &m)) {
+            sayInfo("go searchmoves: not a legal move here: ", token);
+            continue;
+        }
+        bool repeated = false;
+        for (int i = 0; i < rootLimits.moveCount; ++i) repeated = repeated || rootLimits.moves[i] == m;
+        if (repeated) {
+            sayInfo("go searchmoves: named twice, searched once: ", token);
+        } else if (rootLimits.moveCount < ROOT_MOVES_LIMIT) {
+            rootLimits.moves[rootLimits.moveCount++] = m;
+        }
+    }
+    if (given == 0) {
+        sayInfo("go searchmoves: no moves given; searching every move", "");
+    } else if (rootLimits.moveCount == 0) {
+        sayInfo("go searchmoves: no legal move given; searching every move", "");
+    }
+}
+
 static void go(const char* cursor) {
     GoRequest request = {-1, 0, 0, -1, 0};
+    clearRootLimits();
     int ponder = 0;
     int64_t depth = MAX_ITERATION_DEPTH;
     int64_t nodes = 0;
@@ -270,7 +309,10 @@ static void go(const char* cursor) {
             ponder = 1;
             continue;
         }
-        if (std::strcmp(token, "searchmoves") == 0) break;  // every root move is searched
+        if (std::strcmp(token, "searchmoves") == 0) {
+            readSearchMoves(&cursor);
+            continue;
+        }
         bool known = false;
         for (const char* name : numericLimits) known = known || std::strcmp(token, name) == 0;
         if (!known) {
@@ -302,10 +344,21 @@ static void go(const char* cursor) {
         } else if (std::strcmp(token, "nodes") == 0) {
             nodes = value < 1 ? 1 : value;
             bounded = 1;
+        } else if (std::strcmp(token, "mate") == 0) {
+            if (value < 1) {
+                sayInfo("go mate takes 1 or more moves; searching without it", "");
+                rootLimits.mateMoves = 0;
+            } else {
+                rootLimits.mateMoves =
+                    static_cast<int32_t>(value > MATE_MOVES_LIMIT ? MATE_MOVES_LIMIT : value);
+            }
         }
     }
-    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself.
+    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself, and
+    // so does "mate" once it finds the mate.
     if (request.moveTime < 0 && request.timeLeft < 0 && !bounded) request.infinite = 1;
+    // An analysis reports the line of a forced move too; a game under a clock plays it at once.
+    rootLimits.searchForcedMove = analyseMode && request.timeLeft < 0 && !ponder;
 
     int engineSide = position.side;
     int answering = extendedByOne;
@@ -323,6 +376,8 @@ static void go(const char* cursor) {
     nodeLimit = static_cast<uint64_t>(nodes);
     SearchResult result;
     int found = searchGamePosition(&result, !request.infinite);
+    if (mateLimitMet && !ponder) infiniteSearch = 0;
+    clearRootLimits();
     // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
     while (infiniteSearch && !stopRequested && !quitRequested) {
         if (!readStreamLine(waitingLine)) {
@@ -398,15 +453,17 @@ static void printUciInfo(int depth, int score, int64_t, uint64_t nodes, const ui
     char text[INPUT_LINE_SIZE];
     int64_t millis = elapsedMillis();
     uint64_t rate = millis > 0 ? nodes * 1000 / static_cast<uint64_t>(millis) : 0;
-    int length;
+    int length = std::snprintf(text, sizeof text, "info depth %d", depth);
+    if (thinkingLineNumber > 0)
+        length += std::snprintf(text + length, sizeof text - length, " multipv %d", thinkingLineNumber);
     if (score > MATE_SCORE_BOUND) {
-        length = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth,
-                               (MATED_SCORE + 1 - score) / 2);
+        length += std::snprintf(text + length, sizeof text - length, " score mate %d",
+                                (MATED_SCORE + 1 - score) / 2);
     } else if (score < -MATE_SCORE_BOUND) {
-        length = std::snprintf(text, sizeof text, "info depth %d score mate -%d", depth,
-                               (MATED_SCORE + score) / 2);
+        length +=
+            std::snprintf(text + length, sizeof text - length, " score mate -%d", (MATED_SCORE + score) / 2);
     } else {
-        length = std::snprintf(text, sizeof text, "info depth %d score cp %d", depth, score);
+        length += std::snprintf(text + length, sizeof text - length, " score cp %d", score);
     }
     length += std::snprintf(text + length, sizeof text - length,
                             " nodes %" PRIu64 " nps %" PRIu64 " time %" PRId64 " pv", nodes, rate, millis);
