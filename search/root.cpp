@@ -24,6 +24,7 @@ constexpr int PV_RESULT_MOVES = 7;
 constexpr int BOOK_CHANCE_SHIFT = 10;
 
 int32_t analyseMode = 0;
+int32_t bookMoveChosen = 0;
 
 static int applyAnalyseMode(int64_t on, const char*, char*, int) {
     analyseMode = static_cast<int32_t>(on);
@@ -110,6 +111,7 @@ static void iterate(int maxDepth) {
 }
 
 int think(SearchResult* result, int maxDepth, int useBook) {
+    bookMoveChosen = 0;
     prepareSearch();
     int ok = generateLegalMoves();
     int first = moveStart[0];
@@ -124,6 +126,7 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     Move book = useBook ? bookMove(first, end) : 0;
     if (book != 0) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
+        bookMoveChosen = 1;
         return 1;
     }
     iterate(maxDepth);

@@ -19,6 +19,8 @@ inline constexpr int bookChanceTable[12] = {90, 85, 80, 75, 60, 55, 50, 45, 40, 
 
 // 1 while a UCI front end analyses ("UCI_AnalyseMode"): the book is never asked.
 extern int32_t analyseMode;
+// 1 when the move of the last think came from the book, unsearched.
+extern int32_t bookMoveChosen;
 constexpr int ROOT_OPTION_COUNT = 1;
 extern const EngineOption rootOptions[ROOT_OPTION_COUNT];
 
