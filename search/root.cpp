@@ -44,6 +44,7 @@ void clearRootLimits() {
 }
 
 int32_t analyseMode = 0;
+int32_t bookMoveChosen = 0;
 
 static int applyAnalyseMode(int64_t on, const char*, char*, int) {
     analyseMode = static_cast<int32_t>(on);
@@ -354,6 +355,7 @@ static void chooseWeakerMove(int first, int end, int* score, const Move** line) 
 }
 
 int think(SearchResult* result, int maxDepth, int useBook) {
+    bookMoveChosen = 0;
     prepareSearch();
     mateLimitMet = 0;
     rootLineCount = 0;
@@ -373,6 +375,7 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     Move book = useBook && !restricted ? bookMove(first, end) : 0;
     if (book != 0) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
+        bookMoveChosen = 1;
         return 1;
     }
     const int limited = strengthIsLimited();

@@ -51,6 +51,8 @@ void clearRootLimits();
 
 // 1 while a UCI front end analyses ("UCI_AnalyseMode"): the book is never asked.
 extern int32_t analyseMode;
+// 1 when the move of the last think came from the book, unsearched.
+extern int32_t bookMoveChosen;
 // "UCI_AnalyseMode", "MultiPV"; "UCI_LimitStrength" and "UCI_Elo", the strength level (search/strength.h).
 constexpr int ROOT_OPTION_COUNT = 4;
 extern const EngineOption rootOptions[ROOT_OPTION_COUNT];
