@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "position/tables.h"
+#include "driver/engine.h"
 #include "search/bench.h"
 #include "search/clock.h"
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/engine.h"
 #include "movegen/legal.h"
 #include "position/make_move.h"
 #include "position/move_text.h"
