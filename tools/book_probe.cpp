@@ -11,6 +11,7 @@
 #include "book/game_record.h"
 #include "book/polyglot.h"
 #include "book/polyglot_key.h"
+#include "driver/engine.h"
 #include "movegen/legal.h"
 #include "position/move_text.h"
 #include "position/position.h"
