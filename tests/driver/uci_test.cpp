@@ -197,6 +197,33 @@ TEST(UciProtocol, AnalysisTranscriptsLineByLine) {
     }
 }
 
+// Under UCI_AnalyseMode every kind of analysis searches a forced move and reports its line.
+TEST(UciProtocol, ForcedMoveIsAnalysedUnderEveryLimit) {
+    const struct {
+        const char* go;
+        const char* then;  // sent once the search has printed a line of depth 3
+    } cases[] = {
+        {"go infinite\n", "stop\n"},
+        {"go movetime 300\n", ""},
+        {"go nodes 20000\n", ""},
+        {"go mate 1\n", "stop\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        engine->send("uci\nsetoption name UCI_AnalyseMode value true\n" + FORCED + c.go);
+        ASSERT_TRUE(engine->waitForOutput("info depth 3 "));
+        engine->send(c.then);
+        ASSERT_TRUE(engine->waitForOutput("bestmove"));
+        engine->send("quit\n");
+        std::string out = afterHandshake(engine->wait().out);
+        EXPECT_TRUE(
+            std::regex_match(out, std::regex(infoStartingWith("h1g1") + "+bestmove h1g1 ponder [a-h1-8]+\n")))
+            << out;
+    }
+}
+
 // The lines of a search of several lines, read back from the output: at every depth the lines are
 // numbered 1 to N in order, their scores fall or stay, their first moves differ, and "bestmove" is the
 // first move of line 1 of the last depth.
