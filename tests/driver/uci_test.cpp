@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "search/strength.h"
 #include "tests/support/engine_run.h"
 #include "tests/support/transcript.h"
 
@@ -23,10 +24,16 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               "\n"
                               "option name Clear Hash type button\n"
                               "option name OwnBook type check default true\n"
+                              "option name BookFile type string default <empty>\n"
                               "option name Move Overhead type spin default 50 min 0 max 5000\n"
                               "option name Ponder type check default false\n"
                               "option name UCI_AnalyseMode type check default false\n"
                               "option name MultiPV type spin default 1 min 1 max 64\n"
+                              "option name UCI_LimitStrength type check default false\n"
+                              "option name UCI_Elo type spin default " +
+                              std::to_string(STRENGTH_ELO_MAX) + " min " + std::to_string(STRENGTH_ELO_MIN) +
+                              " max " + std::to_string(STRENGTH_ELO_MAX) +
+                              "\n"
                               "uciok\n";
 
 // What the engine printed after its answer to "uci". A GUI that opens with "uci" gets no xboard feature
@@ -42,6 +49,9 @@ std::string afterHandshake(const std::string& out) {
 const std::string INFO =
     "(info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( "
     "[a-h1-8qrbn]+)+\n)";
+
+const std::string ELO_RANGE = "info string UCI_Elo needs a value from " + std::to_string(STRENGTH_ELO_MIN) +
+                              " to " + std::to_string(STRENGTH_ELO_MAX) + "; unchanged\n";
 
 const Transcript TRANSCRIPTS[] = {
     {"isready and a new game", "isready\nucinewgame\nisready\n", "readyok\nreadyok\n", ""},
@@ -60,6 +70,19 @@ const Transcript TRANSCRIPTS[] = {
      "info string Move Overhead needs a value from 0 to 5000 \\(milliseconds\\); unchanged\n"
      "info string setoption needs: setoption name NAME \\[value VALUE\\]\n"
      "info string UCI_AnalyseMode needs the value true or false; unchanged\nreadyok\n",
+     ""},
+    {"strength options: values in range are silent, the rest say why and leave the level as it was",
+     "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " +
+         std::to_string(STRENGTH_ELO_MIN) + "\nsetoption name uci_elo value " +
+         std::to_string(STRENGTH_ELO_MAX) + "\nsetoption name UCI_Elo value " +
+         std::to_string(STRENGTH_ELO_MIN - 1) + "\nsetoption name UCI_Elo value " +
+         std::to_string(STRENGTH_ELO_MAX + 1) +
+         "\nsetoption name UCI_Elo value strong\nsetoption name UCI_Elo value 1500x\n"
+         "setoption name UCI_Elo value\nsetoption name UCI_Elo\nsetoption name UCI_Elo value -99999999999\n"
+         "setoption name UCI_LimitStrength value 1\nsetoption name UCI_LimitStrength\nisready\n",
+     ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE +
+         "info string UCI_LimitStrength needs the value true or false; unchanged\n"
+         "info string UCI_LimitStrength needs the value true or false; unchanged\nreadyok\n",
      ""},
     {"a mate in moves, positive for the side that mates, found with the smallest tables",
      "setoption name Hash value 1\nposition fen 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\ngo depth 3\n",
@@ -320,6 +343,34 @@ TEST(UciProtocol, GamesFileHoldsTheGame) {
 
 // "isready" is answered during a search and "stop" ends it with a move; "ponderhit" turns a ponder search
 // into the engine's own, "stop" ends it.
+// The lowest level on a minute's clock: its search stops at its node budget, long before the clock would
+// stop it, and it answers with a move.
+TEST(UciProtocol, LimitedLevelStopsAtItsNodeBudget) {
+    setStrengthLimited(1);
+    setStrengthElo(STRENGTH_ELO_MIN);
+    const uint64_t budget = strengthNodeBudget();
+    setStrengthLimited(0);
+    setStrengthElo(STRENGTH_ELO_MAX);
+    EngineDir dir;
+    std::unique_ptr<EngineProcess> engine = dir.start();
+    engine->send(
+        "uci\nsetoption name OwnBook value false\nsetoption name UCI_LimitStrength value true\n"
+        "setoption name UCI_Elo value " +
+        std::to_string(STRENGTH_ELO_MIN) +
+        "\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\n"
+        "go wtime 60000 btime 60000 winc 600 binc 600\n");
+    ASSERT_TRUE(engine->waitForOutput("bestmove"));
+    engine->send("quit\n");
+    EngineRun run = engine->wait();
+    std::string out = afterHandshake(run.out);
+    EXPECT_TRUE(std::regex_match(out, std::regex(INFO + "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\n"))) << out;
+    std::smatch last;
+    ASSERT_TRUE(
+        std::regex_search(out, last, std::regex("nodes ([0-9]+) nps [0-9]+ time [0-9]+ pv[^\n]*\nbestmove")));
+    EXPECT_LE(std::stoull(last[1].str()), budget + 4096);  // the clock, and so the limit, is read every 4096
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(UciProtocol, StopIsreadyAndPonderDuringASearch) {
     const struct {
         const char* name;
