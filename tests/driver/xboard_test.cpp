@@ -81,9 +81,11 @@ std::string thinkingStartingWith(const std::string& moves) {
     return "( ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ " + moves + " [a-h1-8qrbn ]*\n)";
 }
 
-// The root moves of "exclude" and "include", in play and in analysis, and a forced move's analysis.
+// The root moves of "exclude" and "include", in play and in analysis, and a forced move's analysis. The
+// searches in play stay below the node count at which the engine first looks at its input, so the "quit"
+// behind them waits for their moves.
 const Transcript ROOT_MOVE_TRANSCRIPTS[] = {
-    {"an excluded move is not played", "force\n" + SCHOLARS_MATE + "exclude h5f7\nsd 3\nnopost\ngo\nping 1\n",
+    {"an excluded move is not played", "force\n" + SCHOLARS_MATE + "exclude h5f7\nsd 2\nnopost\ngo\nping 1\n",
      "move (?!h5f7)[a-h1-8]+\npong 1\n", ""},
     {"exclude all, then include: only the included moves",
      "force\n" + SCHOLARS_MATE +
