@@ -26,7 +26,7 @@ constexpr int32_t PROTOCOL_2 = 2;
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
     "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 "
-    "smp=0 exclude=0 highlight=0 done=1\n";
+    "smp=0 exclude=1 highlight=0 done=1\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
 constexpr const char* testPositions[4] = {
@@ -62,10 +62,24 @@ static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside 
 // the front end sets the time control once per game, before it sets up the position.
 static char secondsPerMove[INPUT_LINE_SIZE];
 
-static int protocol2() { return protocolVersion >= PROTOCOL_2; }
+// A session that opened with "xboard" is a front end's, whether or not it sends "protover": the front ends
+// that never send it (GNOME Chess, Knights) still send protocol-2 commands such as "sd" and "level".
+static int32_t frontEndSession = 0;
+// What the lines examined during a search left in the queue: a line that starts a search of its own
+// makes a "?" behind it belong to that search.
+static int32_t linesKept = 0;
+static int32_t searchQueued = 0;
+// The engine's own search was cut short by a command that makes its move pointless ("force", "new", ...).
+static int32_t thinkingInterrupted = 0;
+static int32_t quitRequested = 0;  // "quit" came during a search: the process ends without its move
+
+static int32_t protoverSeen = 0;
+
+static int protocol2() { return protocolVersion >= PROTOCOL_2 || (frontEndSession && !protoverSeen); }
 
 void resetXboard() {
     protocolVersion = 0;
+    frontEndSession = protoverSeen = linesKept = searchQueued = thinkingInterrupted = quitRequested = 0;
     ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
     secondsPerMove[0] = '\0';
     thinkingProtocol2Form = 0;
@@ -105,14 +119,96 @@ static void restoreLimits(const SavedLimits& saved) {
     fineClock = saved.fine;
 }
 
+// The root moves "exclude" and "include" left to search, kept for the position they were given in: any
+// other position (a move, a set-up, an undo) searches every move again.
+struct RootMoveSet {
+    int32_t active;  // 0: every legal move
+    int32_t count;
+    Move moves[ROOT_MOVES_LIMIT];
+    HashKey key;
+    int32_t side;
+    int32_t gamePly;
+};
+static RootMoveSet rootMoveSet;
+
+static void forgetRootMoveSet() { rootMoveSet.active = 0; }
+
+static bool rootMoveSetIsCurrent() {
+    return rootMoveSet.active && rootMoveSet.key == position.key && rootMoveSet.side == position.side &&
+           rootMoveSet.gamePly == position.gamePly;
+}
+
+// "exclude MOVE", "include MOVE", "exclude all", "include all".
+static void changeRootMoveSet(const char* command, const char* argument) {
+    bool exclude = command[0] == 'e';
+    if (argument == nullptr) {
+        std::printf("# %s needs a move or all\n", command);
+        return;
+    }
+    if (std::strcmp(argument, "all") == 0) {
+        rootMoveSet.active = exclude;
+        rootMoveSet.count = 0;
+    } else {
+        Move m = 0;
+        if (!parseMove(argument, &m)) {
+            std::printf("# %s: not a legal move here: %s\n", command, argument);
+            return;
+        }
+        if (!rootMoveSetIsCurrent()) {
+            if (!exclude) return;  // every move is searched already
+            rootMoveSet.count = 0;
+            generateLegalMoves();
+            for (int i = moveStart[0]; i < moveStart[1]; ++i)
+                rootMoveSet.moves[rootMoveSet.count++] = moveList[i];
+        }
+        int at = 0;
+        while (at < rootMoveSet.count && rootMoveSet.moves[at] != m) ++at;
+        if (exclude && at < rootMoveSet.count) {
+            rootMoveSet.moves[at] = rootMoveSet.moves[--rootMoveSet.count];
+        } else if (!exclude && at == rootMoveSet.count) {
+            rootMoveSet.moves[rootMoveSet.count++] = m;
+        }
+        rootMoveSet.active = 1;
+    }
+    rootMoveSet.key = position.key;
+    rootMoveSet.side = position.side;
+    rootMoveSet.gamePly = position.gamePly;
+    if (analyzing) analysisFresh = 1;
+}
+
+// The root moves of the next search of the game position. With every move excluded the engine says so
+// and searches them all: a side that cannot move would lose on time, and an analysis would show nothing.
+static void applyRootMoveSet() {
+    clearRootLimits();
+    if (!rootMoveSetIsCurrent()) return;
+    if (rootMoveSet.count == 0) {
+        std::printf("# every move is excluded; searching them all\n");
+        return;
+    }
+    rootLimits.moveCount = rootMoveSet.count;
+    for (int i = 0; i < rootMoveSet.count; ++i) rootLimits.moves[i] = rootMoveSet.moves[i];
+}
+
 static void ponderAfter(const SearchResult& played);
+
+// The lines waiting behind the command that starts a search are examined by it from the first one on.
+static void startLinesDuringSearch() {
+    startInputExamination();
+    linesKept = searchQueued = 0;
+}
 
 // Thinks and plays the engine's move; answersOpponent is 0 for "go", which reports a failure.
 static void thinkAndPlay(int answersOpponent) {
     int engineSide = position.side;
     prepareMoveLimits(protocol2());
     SearchResult result;
-    if (!searchGamePosition(&result, 1)) {
+    applyRootMoveSet();
+    startLinesDuringSearch();
+    thinkingInterrupted = 0;
+    int found = searchGamePosition(&result, 1);
+    clearRootLimits();
+    if (thinkingInterrupted || quitRequested) return;
+    if (!found) {
         if (!answersOpponent) printError("go");
         return;
     }
@@ -197,6 +293,7 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     } else if (std::strcmp(command, "easy") == 0) {
         ponderEnabled = 0;
     } else if (std::strcmp(command, "remove") == 0) {
+        forgetRootMoveSet();
         undoGameMove();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
@@ -208,6 +305,8 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         } else {
             printError(line);
         }
+    } else if (std::strcmp(command, "exclude") == 0 || std::strcmp(command, "include") == 0) {
+        changeRootMoveSet(command, hasArgument ? argument : nullptr);
     } else if (std::strcmp(command, "analyze") == 0) {
         analyzing = 1;
         analysisFresh = 1;
@@ -272,11 +371,13 @@ int handleCommandLine(char* line) {
     } else if (std::strcmp(command, "force") == 0) {
         forceMode = 1;
     } else if (std::strcmp(command, "undo") == 0) {
+        forgetRootMoveSet();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "redo") == 0) {
         redoGameMove();
     } else if (std::strcmp(command, "new") == 0) {
+        forgetRootMoveSet();
         setupStartPosition();
         if (protocol2()) {
             // Protocol 2: a new game leaves force mode and drops the depth limit.
@@ -288,6 +389,7 @@ int handleCommandLine(char* line) {
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "protover") == 0) {
         protocolVersion = number != nullptr ? parseDecimal(number) : 0;
+        protoverSeen = 1;
         if (protocol2()) {
             std::printf(FEATURES_2, ENGINE_NAME, TAVRIK_VERSION);
             thinkingProtocol2Form = 1;  // protocol-2 front ends read the fourth column as the node count
@@ -295,10 +397,12 @@ int handleCommandLine(char* line) {
             std::printf(FEATURES_1);
         }
     } else if (std::strcmp(command, "deb") == 0) {
+        forgetRootMoveSet();
         setUpTestPosition(cursor);
         keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "setboard") == 0) {
+        forgetRootMoveSet();
         setUpBoard(cursor);
         keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
@@ -338,25 +442,51 @@ static int handleHarmlessLine(char* line, const char* command) {
     return 0;
 }
 
-// While the engine thinks on its own move only "?" acts; everything else waits for the move.
-static void handleLineWhileThinking(char* line, const char* command) {
-    if (protocol2() && std::strcmp(command, "?") == 0 && line[std::strspn(line, "? ")] == '\0') {
+// Commands after which the move the engine thinks about has no use: the game it was for is left, changed
+// or over, so the search ends without a move and the command is then handled.
+static int interruptsThinking(const char* command) {
+    constexpr const char* interrupting[] = {"force", "new", "setboard", "undo", "remove", "result"};
+    for (const char* name : interrupting)
+        if (std::strcmp(command, name) == 0) return 1;
+    return 0;
+}
+
+// A line that starts a search of its own once it is handled.
+static int startsSearch(const char* command) {
+    if (std::strcmp(command, "go") == 0 || std::strcmp(command, "usermove") == 0 ||
+        std::strcmp(command, "analyze") == 0 || std::strcmp(command, "playother") == 0)
+        return 1;
+    return looksLikeMove(command);
+}
+
+// While the engine thinks on its own move "?" moves now and the interrupting commands end the search
+// without a move; everything else waits for the move (a "ping" is answered after it, as it must be).
+static int handleLineWhileThinking(char* line, const char* command) {
+    if (protocol2() && !searchQueued && std::strcmp(command, "?") == 0 &&
+        line[std::strspn(line, "? ")] == '\0') {
         stopSearchNow();
-        return;
+        return 1;
     }
-    deferInputLine(line);
+    if (!searchQueued && !thinkingInterrupted && interruptsThinking(command)) {
+        thinkingInterrupted = 1;
+        abandonSearch();
+    }
+    return 0;
 }
 
 // Analysis shows progress on "."; every other line that is not harmless ends this search and is handled
-// before the analysis starts again (a new position, or "exit").
-static void handleLineWhileAnalysing(char* line, const char* command) {
+// before the analysis starts again (on the position it leaves, or not at all after "exit").
+static int handleLineWhileAnalysing(char* line, const char* command) {
     if (std::strcmp(command, ".") == 0) {
         printStat01();
-        return;
+        return 1;
     }
-    if (!inputQueued() && handleHarmlessLine(line, command)) return;
-    abandonSearch();
-    deferInputLine(line);
+    if (!linesKept && handleHarmlessLine(line, command)) return 1;
+    if (!searchAbandoned) {
+        abandonSearch();
+        analysisFresh = 1;
+    }
+    return 0;
 }
 
 // After a hit the clock of the engine's move applies, counted from the start of the ponder search.
@@ -367,7 +497,7 @@ static void startOwnSearchAfterHit() {
 }
 
 // Pondering: the expected reply turns the search into the engine's own; any other move or command ends it.
-static void handleLineWhilePondering(char* line, const char* command) {
+static int handleLineWhilePondering(char* line, const char* command) {
     char token[INPUT_LINE_SIZE];
     const char* move = command;
     if (std::strcmp(command, "usermove") == 0) {
@@ -375,39 +505,64 @@ static void handleLineWhilePondering(char* line, const char* command) {
         nextToken(&cursor, token);
         move = nextToken(&cursor, token) ? token : "";
     }
-    if (std::strcmp(move, expectedReply) == 0) {
+    if (!linesKept && std::strcmp(move, expectedReply) == 0) {
         ponderHit = 1;
         pondering = 0;
         startOwnSearchAfterHit();
-        return;
+        return 1;
     }
-    if (std::strcmp(command, "time") == 0) {
+    if (!linesKept && std::strcmp(command, "time") == 0) {
         const char* cursor = line;
         nextToken(&cursor, ponderClock);  // the command word
         if (!nextToken(&cursor, ponderClock)) ponderClock[0] = '\0';
         ponderClockSeen = 1;
-        return;
+        return 1;
     }
-    if (!inputQueued() && handleHarmlessLine(line, command)) return;
+    if (!linesKept && handleHarmlessLine(line, command)) return 1;
     abandonSearch();
-    deferInputLine(line);
+    return 0;
 }
 
-static void handleLineDuringSearch(char* line) {
+// A line examined during a search, in the order the front end sent it: 1 when it was acted on at once,
+// 0 when it waits in the queue for the command loop. "quit" ends the search and the process wherever it
+// stands.
+static int handleLineDuringSearch(const char* text) {
+    char line[INPUT_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", text);
     char command[INPUT_LINE_SIZE];
     firstToken(line, command);
-    if (pondering) {
-        handleLineWhilePondering(line, command);
-    } else if (analyzing) {
-        handleLineWhileAnalysing(line, command);
-    } else {
-        handleLineWhileThinking(line, command);
+    if (command[0] == '\0') return 1;
+    // The original subset handles every command after the search, as a person at a terminal expects.
+    if (!protocol2() && !pondering && !analyzing) {
+        linesKept = 1;
+        return 0;
     }
+    if (std::strcmp(command, "quit") == 0) {
+        quitRequested = 1;
+        pondering = 0;
+        abandonSearch();
+        return 1;
+    }
+    int done;
+    if (pondering) {
+        done = handleLineWhilePondering(line, command);
+    } else if (analyzing) {
+        done = handleLineWhileAnalysing(line, command);
+    } else {
+        done = handleLineWhileThinking(line, command);
+    }
+    if (!done) {
+        linesKept = 1;
+        if (startsSearch(command)) searchQueued = 1;
+    }
+    return done;
 }
 
 static void pollInput() {
-    char line[INPUT_LINE_SIZE];
-    while (!stopSearch && takeWaitingLine(line)) handleLineDuringSearch(line);
+    const char* line = nullptr;
+    while (!stopSearch && (line = examineInputLine(0)) != nullptr) {
+        if (handleLineDuringSearch(line)) consumeExaminedLine();
+    }
     // With the input gone nothing can end an analysis or a ponder search any more.
     if (!stopSearch && inputEnded() && (pondering || analyzing)) abandonSearch();
 }
@@ -431,16 +586,18 @@ static void ponderAfter(const SearchResult& played) {
         limitsBeforePonder = saveLimits();
         applyNoTimeLimit();
         int engineSide = position.side;
+        startLinesDuringSearch();
         int found = searchGamePosition(&result, 1);
         // A ponder search that ended by itself (a mate found, a single reply) waits for the opponent.
-        char line[INPUT_LINE_SIZE];
         while (pondering && !searchAbandoned) {
-            if (inputQueueFull() || !readStreamLine(line)) {
+            const char* line = examineInputLine(1);
+            if (line == nullptr) {
                 abandonSearch();
                 break;
             }
-            handleLineDuringSearch(line);
+            if (handleLineDuringSearch(line)) consumeExaminedLine();
         }
+        if (quitRequested) return;
         if (!ponderHit) {
             pondering = 0;
             restoreLimits(limitsBeforePonder);
@@ -459,15 +616,25 @@ static void analyse() {
     SavedLimits saved = saveLimits();
     applyNoTimeLimit();
     SearchResult result;
+    applyRootMoveSet();
+    rootLimits.searchForcedMove = 1;  // an analysis shows the line of a forced move too
+    startLinesDuringSearch();
     searchGamePosition(&result, 0);
+    clearRootLimits();
     restoreLimits(saved);
 }
 
 void runXboard(char* firstLine) {
     searchHook = pollInput;
+    if (std::strcmp(firstLine, "xboard") == 0) {
+        frontEndSession = 1;
+        thinkingOutput = 0;  // until "post", as the protocol has it for every version
+        thinkingProtocol2Form = 1;
+    }
     if (!handleCommandLine(firstLine)) return;
     char line[INPUT_LINE_SIZE];
     for (;;) {
+        if (quitRequested) return;
         if (analyzing && analysisFresh && !inputQueued()) {
             analyse();
             continue;
