@@ -17,7 +17,7 @@
 
 constexpr int32_t STRENGTH_ELO_MIN = 1200;
 // Full strength on the scale of Stockfish's UCI_Elo, measured at one minute plus 0.6 s a move.
-constexpr int32_t STRENGTH_ELO_MAX = 1900;
+constexpr int32_t STRENGTH_ELO_MAX = 1880;
 constexpr int STRENGTH_CANDIDATES = 4;  // root moves a limited level weighs against each other
 
 extern int32_t strengthLimited;  // 1 plays at strengthElo; 0 (the default) at full strength
