@@ -354,6 +354,9 @@ static void chooseWeakerMove(int first, int end, const StrengthLimits& limits, i
         Move m = moveList[first];
         moveList[first] = moveList[first + chosen];
         moveList[first + chosen] = m;
+        // The front end's last line is then the one of the move played.
+        thinkingPrinter(rootBestDepth, scores[chosen], clockNow - clockStart, nodeCount,
+                        candidateLines[chosen]);
     }
     *score = scores[chosen];
     *line = candidateLines[chosen];
