@@ -1,9 +1,21 @@
 #include "book/book_choice.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "position/make_move.h"
 #include "position/position.h"
+
+int32_t bookAllowed = 1;
+
+static int applyOwnBook(int64_t on, const char*, char*, int) {
+    bookAllowed = static_cast<int32_t>(on);
+    return 1;
+}
+
+const EngineOption bookOptions[BOOK_OPTION_COUNT] = {
+    {"OwnBook", OPTION_CHECK, 1, 0, 1, nullptr, nullptr, 0, applyOwnBook},
+};
 
 int collectBookCandidates(int first, int last, BookCandidate* candidates, int* count) {
     *count = 0;

@@ -5,7 +5,7 @@
 
 #include "book/data_file.h"
 #include "book/store.h"
-#include "driver/engine.h"
+#include "driver/data_files.h"
 #include "position/move_text.h"
 #include "position/position.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "book/store.h"
-#include "driver/engine.h"
+#include "driver/data_files.h"
 #include "position/position.h"
 
 int32_t trendPly = 0;

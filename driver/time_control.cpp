@@ -12,7 +12,17 @@ int32_t levelKnown = 0;
 TimeControl timeControl = {40, 0, 0};
 int64_t engineClockMillis = -1;
 int64_t opponentClockMillis = -1;
-int64_t moveOverheadMillis = 50;
+int64_t moveOverheadMillis = DEFAULT_MOVE_OVERHEAD;
+
+static int applyMoveOverhead(int64_t millis, const char*, char*, int) {
+    moveOverheadMillis = millis;
+    return 1;
+}
+
+const EngineOption timeOptions[TIME_OPTION_COUNT] = {
+    {"Move Overhead", OPTION_SPIN, DEFAULT_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD, nullptr, "milliseconds", 0,
+     applyMoveOverhead},
+};
 
 constexpr int32_t DEFAULT_BUDGET = 750;
 constexpr int CYCLE_MOVES = 40;         // moves to go are counted in cycles of 40 moves

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "position/types.h"
+
 extern int32_t blackSeen;  // set by the first "black" command for the rest of the run
 
 // The time control that "level" announced, in milliseconds.
@@ -20,6 +22,10 @@ extern int64_t engineClockMillis;    // the engine's clock as the last "time" ga
 extern int64_t opponentClockMillis;  // the opponent's clock as the last "otim" gave it; -1 before any
 // Milliseconds kept back from every hard stop for the way of the move to the front end and its lag.
 extern int64_t moveOverheadMillis;
+constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;
+constexpr int64_t MAX_MOVE_OVERHEAD = 5000;
+constexpr int TIME_OPTION_COUNT = 1;
+extern const EngineOption timeOptions[TIME_OPTION_COUNT];  // "Move Overhead"
 
 // The leading decimal number of a token (white space, an optional sign, digits); 0 without digits.
 // Saturates at the limits of int32_t instead of overflowing.

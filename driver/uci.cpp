@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/book_choice.h"
 #include "book/game_record.h"
+#include "book/polyglot.h"
 #include "driver/engine.h"
 #include "driver/games_file.h"
 #include "driver/input.h"
+#include "driver/options.h"
 #include "driver/resign.h"
 #include "driver/time_control.h"
 #include "movegen/legal.h"
@@ -20,12 +23,12 @@
 
 constexpr int MATED_SCORE = 999999;       // a side mated at ply p scores p - 999999
 constexpr int MATE_SCORE_BOUND = 999900;  // beyond it a score is a mate
-constexpr int64_t MAX_OVERHEAD = 5000;
-constexpr int64_t DEFAULT_OVERHEAD = 50;
+constexpr char EMPTY_TEXT[] = "<empty>";
 
-// The limits of "go" that take a number ("mate" is read and not used).
+// The limits of "go" that take a number.
 constexpr const char* numericLimits[] = {"wtime",    "btime", "winc",  "binc", "movestogo",
                                          "movetime", "depth", "nodes", "mate"};
+constexpr int64_t MATE_MOVES_LIMIT = 1000;  // longer than any mate a search of 90 plies can find
 
 // What "go" asked for, kept for "ponderhit": the clock applies once the expected move is played.
 struct GoRequest {
@@ -42,6 +45,12 @@ static int32_t stopRequested = 0;  // "stop" (or "quit") came during the search
 static int32_t quitRequested = 0;
 static int32_t infiniteSearch = 0;  // the running "go" waits for "stop" before its "bestmove"
 static GoRequest ponderRequest;
+
+static int applyPonder(int64_t, const char*, char*, int) { return 1; }
+
+const EngineOption uciOptions[UCI_OPTION_COUNT] = {
+    {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyPonder},
+};
 // Whether the last "position" extended the game by one move after the engine's own: then "go" answers
 // that move, and the learning and repetition rules of a game run.
 static int32_t answersOpponent = 0;
@@ -51,13 +60,17 @@ static int32_t extendedByOne = 0;  // the last "position" added exactly one move
 static char commandLine[LONG_LINE_SIZE];
 static char waitingLine[LONG_LINE_SIZE];
 
+static void printUciNote(const char* text) { std::printf("info string %s\n", text); }
+
 void resetUci() {
     searching = pondering = stopRequested = quitRequested = infiniteSearch = 0;
     answersOpponent = engineMovedLast = extendedByOne = 0;
     thinkingPrinter = printThinking;
+    bookNotePrinter = printBookNoteAsComment;
     resignationLines = 1;
     bookAllowed = 1;
-    moveOverheadMillis = DEFAULT_OVERHEAD;
+    analyseMode = 0;
+    moveOverheadMillis = DEFAULT_MOVE_OVERHEAD;
 }
 
 constexpr char SEPARATORS[] = " \t\r\n";
@@ -68,16 +81,31 @@ static int nextToken(const char** cursor, char* token) { return nextToken(cursor
 
 static void sayInfo(const char* text, const char* detail) { std::printf("info string %s%s\n", text, detail); }
 
+static void printOption(const EngineOption& option) {
+    std::printf("option name %s type ", option.name);
+    switch (option.kind) {
+        case OPTION_CHECK:
+            std::printf("check default %s\n", option.defaultValue ? "true" : "false");
+            break;
+        case OPTION_SPIN:
+            std::printf("spin default %d min %d max %d\n", option.defaultValue, option.minValue,
+                        option.maxValue);
+            break;
+        case OPTION_STRING:
+            // An empty default is shown as UCI front ends read it, and "<empty>" is taken back as empty.
+            std::printf("string default %s\n",
+                        option.defaultText[0] != '\0' ? option.defaultText : EMPTY_TEXT);
+            break;
+        default:
+            std::printf("button\n");
+            break;
+    }
+}
+
 static void printIdentity() {
     std::printf("id name %s %s\n", ENGINE_NAME, TAVRIK_VERSION);
     std::printf("id author the tavrik authors\n");
-    std::printf("option name Hash type spin default %d min 1 max %d\n", TT_DEFAULT_MEGABYTES,
-                TT_MAX_MEGABYTES);
-    std::printf("option name Clear Hash type button\n");
-    std::printf("option name OwnBook type check default true\n");
-    std::printf("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64 "\n",
-                DEFAULT_OVERHEAD, MAX_OVERHEAD);
-    std::printf("option name Ponder type check default false\n");
+    for (int i = 0; i < engineOptionCount(); ++i) printOption(engineOption(i));
     std::printf("uciok\n");
 }
 
@@ -107,34 +135,15 @@ static void setOption(const char* cursor) {
         size_t length = std::strlen(value);
         while (length > 0 && isBlank(value[length - 1])) value[--length] = '\0';
     }
-    int64_t number = 0;
-    bool hasValue = valueText != nullptr && value[0] != '\0';
-    if (std::strcmp(name, "Hash") == 0) {
-        if (!hasValue || !parseWholeNumber(value, &number) || number < 1 || number > TT_MAX_MEGABYTES) {
-            std::printf("info string Hash needs a value from 1 to %d (megabytes); unchanged\n",
-                        TT_MAX_MEGABYTES);
-        } else if (!resizeTranspositionTables(static_cast<int>(number))) {
-            sayInfo("Hash: not enough memory for that size; unchanged", "");
-        }
-    } else if (std::strcmp(name, "Clear Hash") == 0) {
-        clearTranspositionTables();
-    } else if (std::strcmp(name, "OwnBook") == 0 || std::strcmp(name, "Ponder") == 0) {
-        if (!hasValue || (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0)) {
-            std::printf("info string %s needs the value true or false; unchanged\n", name);
-        } else if (name[0] == 'O') {
-            bookAllowed = std::strcmp(value, "true") == 0;
-        }
-    } else if (std::strcmp(name, "Move Overhead") == 0) {
-        if (!hasValue || !parseWholeNumber(value, &number) || number < 0 || number > MAX_OVERHEAD) {
-            std::printf("info string Move Overhead needs a value from 0 to %" PRId64
-                        " (milliseconds); unchanged\n",
-                        MAX_OVERHEAD);
-        } else {
-            moveOverheadMillis = number;
-        }
-    } else {
+    const EngineOption* option = findEngineOption(name);
+    if (option == nullptr) {
         sayInfo("no such option: ", name[0] != '\0' ? name : "(none)");
+        return;
     }
+    if (option->kind == OPTION_STRING && std::strcmp(value, EMPTY_TEXT) == 0) value[0] = '\0';
+    char message[INPUT_LINE_SIZE];
+    // A rejected value always says why; an accepted one may leave a note (the book a path opened).
+    if (!setEngineOption(*option, value, message, sizeof message) || message[0] != '\0') sayInfo(message, "");
 }
 
 // The games file takes one line per game: the game that "ucinewgame" ends is written before the next.
@@ -244,8 +253,46 @@ static void applyGoLimits(const GoRequest& go) {
 
 static void handleLineDuringGo(char* line);
 
+static bool isGoKeyword(const char* token) {
+    if (std::strcmp(token, "infinite") == 0 || std::strcmp(token, "ponder") == 0 ||
+        std::strcmp(token, "searchmoves") == 0)
+        return true;
+    for (const char* name : numericLimits)
+        if (std::strcmp(token, name) == 0) return true;
+    return false;
+}
+
+// "searchmoves m1 m2 ...": the moves up to the next keyword of "go" become the root moves of the search.
+// Illegal and repeated moves are named and left out; with no legal move among them every move is searched.
+static void readSearchMoves(const char** cursor) {
+    char token[INPUT_LINE_SIZE];
+    int given = 0;
+    rootLimits.moveCount = 0;
+    for (const char* rest = *cursor; nextToken(&rest, token) && !isGoKeyword(token); *cursor = rest) {
+        ++given;
+        Move m = 0;
+        if (!parseMove(token, &m)) {
+            sayInfo("go searchmoves: not a legal move here: ", token);
+            continue;
+        }
+        bool repeated = false;
+        for (int i = 0; i < rootLimits.moveCount; ++i) repeated = repeated || rootLimits.moves[i] == m;
+        if (repeated) {
+            sayInfo("go searchmoves: named twice, searched once: ", token);
+        } else if (rootLimits.moveCount < ROOT_MOVES_LIMIT) {
+            rootLimits.moves[rootLimits.moveCount++] = m;
+        }
+    }
+    if (given == 0) {
+        sayInfo("go searchmoves: no moves given; searching every move", "");
+    } else if (rootLimits.moveCount == 0) {
+        sayInfo("go searchmoves: no legal move given; searching every move", "");
+    }
+}
+
 static void go(const char* cursor) {
     GoRequest request = {-1, 0, 0, -1, 0};
+    clearRootLimits();
     int ponder = 0;
     int64_t depth = MAX_ITERATION_DEPTH;
     int64_t nodes = 0;
@@ -262,7 +309,10 @@ static void go(const char* cursor) {
             ponder = 1;
             continue;
         }
-        if (std::strcmp(token, "searchmoves") == 0) break;  // every root move is searched
+        if (std::strcmp(token, "searchmoves") == 0) {
+            readSearchMoves(&cursor);
+            continue;
+        }
         bool known = false;
         for (const char* name : numericLimits) known = known || std::strcmp(token, name) == 0;
         if (!known) {
@@ -294,10 +344,21 @@ static void go(const char* cursor) {
         } else if (std::strcmp(token, "nodes") == 0) {
             nodes = value < 1 ? 1 : value;
             bounded = 1;
+        } else if (std::strcmp(token, "mate") == 0) {
+            if (value < 1) {
+                sayInfo("go mate takes 1 or more moves; searching without it", "");
+                rootLimits.mateMoves = 0;
+            } else {
+                rootLimits.mateMoves =
+                    static_cast<int32_t>(value > MATE_MOVES_LIMIT ? MATE_MOVES_LIMIT : value);
+            }
         }
     }
-    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself.
+    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself, and
+    // so does "mate" once it finds the mate.
     if (request.moveTime < 0 && request.timeLeft < 0 && !bounded) request.infinite = 1;
+    // An analysis reports the line of a forced move too; a game under a clock plays it at once.
+    rootLimits.searchForcedMove = analyseMode && request.timeLeft < 0 && !ponder;
 
     int engineSide = position.side;
     int answering = extendedByOne;
@@ -315,6 +376,8 @@ static void go(const char* cursor) {
     nodeLimit = static_cast<uint64_t>(nodes);
     SearchResult result;
     int found = searchGamePosition(&result, !request.infinite);
+    if (mateLimitMet && !ponder) infiniteSearch = 0;
+    clearRootLimits();
     // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
     while (infiniteSearch && !stopRequested && !quitRequested) {
         if (!readStreamLine(waitingLine)) {
@@ -390,15 +453,17 @@ static void printUciInfo(int depth, int score, int64_t, uint64_t nodes, const ui
     char text[INPUT_LINE_SIZE];
     int64_t millis = elapsedMillis();
     uint64_t rate = millis > 0 ? nodes * 1000 / static_cast<uint64_t>(millis) : 0;
-    int length;
+    int length = std::snprintf(text, sizeof text, "info depth %d", depth);
+    if (thinkingLineNumber > 0)
+        length += std::snprintf(text + length, sizeof text - length, " multipv %d", thinkingLineNumber);
     if (score > MATE_SCORE_BOUND) {
-        length = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth,
-                               (MATED_SCORE + 1 - score) / 2);
+        length += std::snprintf(text + length, sizeof text - length, " score mate %d",
+                                (MATED_SCORE + 1 - score) / 2);
     } else if (score < -MATE_SCORE_BOUND) {
-        length = std::snprintf(text, sizeof text, "info depth %d score mate -%d", depth,
-                               (MATED_SCORE + score) / 2);
+        length +=
+            std::snprintf(text + length, sizeof text - length, " score mate -%d", (MATED_SCORE + score) / 2);
     } else {
-        length = std::snprintf(text, sizeof text, "info depth %d score cp %d", depth, score);
+        length += std::snprintf(text + length, sizeof text - length, " score cp %d", score);
     }
     length += std::snprintf(text + length, sizeof text - length,
                             " nodes %" PRIu64 " nps %" PRIu64 " time %" PRId64 " pv", nodes, rate, millis);
@@ -439,6 +504,7 @@ int handleUciLine(char* line) {
 void runUci() {
     searchHook = pollUciInput;
     thinkingPrinter = printUciInfo;
+    bookNotePrinter = printUciNote;
     resignationLines = 0;
     setInputLineSize(LONG_LINE_SIZE);
     std::strcpy(commandLine, "uci");

@@ -26,7 +26,7 @@ constexpr int32_t PROTOCOL_2 = 2;
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
     "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 "
-    "smp=0 exclude=0 highlight=0 done=1\n";
+    "smp=0 exclude=1 highlight=0 done=1\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
 constexpr const char* testPositions[4] = {
@@ -105,6 +105,76 @@ static void restoreLimits(const SavedLimits& saved) {
     fineClock = saved.fine;
 }
 
+// The root moves "exclude" and "include" left to search, kept for the position they were given in: any
+// other position (a move, a set-up, an undo) searches every move again.
+struct RootMoveSet {
+    int32_t active;  // 0: every legal move
+    int32_t count;
+    Move moves[ROOT_MOVES_LIMIT];
+    HashKey key;
+    int32_t side;
+    int32_t gamePly;
+};
+static RootMoveSet rootMoveSet;
+
+static void forgetRootMoveSet() { rootMoveSet.active = 0; }
+
+static bool rootMoveSetIsCurrent() {
+    return rootMoveSet.active && rootMoveSet.key == position.key && rootMoveSet.side == position.side &&
+           rootMoveSet.gamePly == position.gamePly;
+}
+
+// "exclude MOVE", "include MOVE", "exclude all", "include all".
+static void changeRootMoveSet(const char* command, const char* argument) {
+    bool exclude = command[0] == 'e';
+    if (argument == nullptr) {
+        std::printf("# %s needs a move or all\n", command);
+        return;
+    }
+    if (std::strcmp(argument, "all") == 0) {
+        rootMoveSet.active = exclude;
+        rootMoveSet.count = 0;
+    } else {
+        Move m = 0;
+        if (!parseMove(argument, &m)) {
+            std::printf("# %s: not a legal move here: %s\n", command, argument);
+            return;
+        }
+        if (!rootMoveSetIsCurrent()) {
+            if (!exclude) return;  // every move is searched already
+            rootMoveSet.count = 0;
+            generateLegalMoves();
+            for (int i = moveStart[0]; i < moveStart[1]; ++i)
+                rootMoveSet.moves[rootMoveSet.count++] = moveList[i];
+        }
+        int at = 0;
+        while (at < rootMoveSet.count && rootMoveSet.moves[at] != m) ++at;
+        if (exclude && at < rootMoveSet.count) {
+            rootMoveSet.moves[at] = rootMoveSet.moves[--rootMoveSet.count];
+        } else if (!exclude && at == rootMoveSet.count) {
+            rootMoveSet.moves[rootMoveSet.count++] = m;
+        }
+        rootMoveSet.active = 1;
+    }
+    rootMoveSet.key = position.key;
+    rootMoveSet.side = position.side;
+    rootMoveSet.gamePly = position.gamePly;
+    if (analyzing) analysisFresh = 1;
+}
+
+// The root moves of the next search of the game position. With every move excluded the engine says so
+// and searches them all: a side that cannot move would lose on time, and an analysis would show nothing.
+static void applyRootMoveSet() {
+    clearRootLimits();
+    if (!rootMoveSetIsCurrent()) return;
+    if (rootMoveSet.count == 0) {
+        std::printf("# every move is excluded; searching them all\n");
+        return;
+    }
+    rootLimits.moveCount = rootMoveSet.count;
+    for (int i = 0; i < rootMoveSet.count; ++i) rootLimits.moves[i] = rootMoveSet.moves[i];
+}
+
 static void ponderAfter(const SearchResult& played);
 
 // Thinks and plays the engine's move; answersOpponent is 0 for "go", which reports a failure.
@@ -112,7 +182,10 @@ static void thinkAndPlay(int answersOpponent) {
     int engineSide = position.side;
     prepareMoveLimits(protocol2());
     SearchResult result;
-    if (!searchGamePosition(&result, 1)) {
+    applyRootMoveSet();
+    int found = searchGamePosition(&result, 1);
+    clearRootLimits();
+    if (!found) {
         if (!answersOpponent) printError("go");
         return;
     }
@@ -197,6 +270,7 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     } else if (std::strcmp(command, "easy") == 0) {
         ponderEnabled = 0;
     } else if (std::strcmp(command, "remove") == 0) {
+        forgetRootMoveSet();
         undoGameMove();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
@@ -208,6 +282,8 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         } else {
             printError(line);
         }
+    } else if (std::strcmp(command, "exclude") == 0 || std::strcmp(command, "include") == 0) {
+        changeRootMoveSet(command, hasArgument ? argument : nullptr);
     } else if (std::strcmp(command, "analyze") == 0) {
         analyzing = 1;
         analysisFresh = 1;
@@ -272,11 +348,13 @@ int handleCommandLine(char* line) {
     } else if (std::strcmp(command, "force") == 0) {
         forceMode = 1;
     } else if (std::strcmp(command, "undo") == 0) {
+        forgetRootMoveSet();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "redo") == 0) {
         redoGameMove();
     } else if (std::strcmp(command, "new") == 0) {
+        forgetRootMoveSet();
         setupStartPosition();
         if (protocol2()) {
             // Protocol 2: a new game leaves force mode and drops the depth limit.
@@ -295,10 +373,12 @@ int handleCommandLine(char* line) {
             std::printf(FEATURES_1);
         }
     } else if (std::strcmp(command, "deb") == 0) {
+        forgetRootMoveSet();
         setUpTestPosition(cursor);
         keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "setboard") == 0) {
+        forgetRootMoveSet();
         setUpBoard(cursor);
         keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
@@ -459,7 +539,10 @@ static void analyse() {
     SavedLimits saved = saveLimits();
     applyNoTimeLimit();
     SearchResult result;
+    applyRootMoveSet();
+    rootLimits.searchForcedMove = 1;  // an analysis shows the line of a forced move too
     searchGamePosition(&result, 0);
+    clearRootLimits();
     restoreLimits(saved);
 }
 

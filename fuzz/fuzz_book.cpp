@@ -9,6 +9,7 @@
 
 #include "book/book_file.h"
 #include "book/store.h"
+#include "driver/engine.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "position/tables.h"

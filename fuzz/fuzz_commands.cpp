@@ -13,6 +13,7 @@
 #include "book/store.h"
 #include "driver/engine.h"
 #include "driver/input.h"
+#include "driver/protocol.h"
 #include "driver/uci.h"
 #include "driver/xboard.h"
 #include "position/position.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/engine.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "position/tables.h"

@@ -9,6 +9,7 @@
 
 #include "book/learn_file.h"
 #include "book/store.h"
+#include "driver/engine.h"
 #include "position/setup.h"
 #include "position/tables.h"
 

@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "eval/pst.h"
-#include "search/tt.h"
-
 int32_t attackMask[239];
 int32_t attackStep[239];
 Bitboard knightMask[64];
@@ -130,17 +127,12 @@ static HashKey drawKey() {
     return r5 ^ (r4 << 15) ^ (r3 << 30) ^ (r2 << 45) ^ (r1 << 60);
 }
 
-void initTables() {
+void buildPositionTables() {
     buildMasks();
     buildAttackTables();
     for (int color = WHITE; color <= BLACK; color++) {
-        if (!allocateTranspositionTable(color)) {
-            fprintf(stderr, "#error: %s\n", "cannot allocate the transposition table");
-            exit(1);
-        }
         for (int type = PAWN; type <= KING; type++) {
             for (int sq = 0; sq < 64; sq++) zobrist[color][type][sq] = drawKey();
         }
     }
-    buildPieceSquareTables();
 }

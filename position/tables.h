@@ -27,7 +27,6 @@ extern HashKey zobrist[2][8][64];
 // attackMask and attackStep are indexed by the 0x88 difference attacker - target, shifted to 0..238.
 inline int attackIndex(int from, int to) { return to0x88(from) - to0x88(to) + 119; }
 
-// Builds every start-up table in its fixed order: masks, 0x88 tables, for each colour its transposition
-// table and its hash keys (the order of the random draws is observable), then the piece-square tables.
-// Exits the process with an error line when a table cannot be allocated.
-void initTables();
+// Builds the masks, the 0x88 tables and the hash keys (for each colour and piece type, square by square:
+// the order of the random draws is observable). The driver's start-up calls it first.
+void buildPositionTables();

@@ -150,3 +150,23 @@ inline int countSquares(Bitboard b) {
     }
 #endif
 }
+
+// A setting a front end may change. Each owner keeps a table of its own; the protocol readers print and
+// set them in their own protocol's words, so no rule of an option is written once per protocol.
+constexpr int32_t OPTION_CHECK = 0;   // true or false
+constexpr int32_t OPTION_SPIN = 1;    // a whole number from minValue to maxValue
+constexpr int32_t OPTION_STRING = 2;  // any text, the empty one too
+constexpr int32_t OPTION_BUTTON = 3;  // no value
+struct EngineOption {
+    const char* name;  // as UCI and xboard show it
+    int32_t kind;
+    int32_t defaultValue;  // check: 0 or 1; spin: the number
+    int32_t minValue;
+    int32_t maxValue;
+    const char* defaultText;  // string: the default text; nullptr for the other kinds
+    const char* unit;         // spin: the unit the range message names, or nullptr
+    int32_t uciOnly;          // 1: not announced under xboard, which has a command of its own for it
+    // Applies a value the registry has checked: check 0 or 1 and spin in range in number, string in text.
+    // 1 when taken; 0 with the reason, in plain words without a protocol's prefix, in message.
+    int (*apply)(int64_t number, const char* text, char* message, int messageSize);
+};

@@ -26,6 +26,7 @@ int32_t reversiblePlies;
 int32_t nullMoveGate;
 int32_t inNullMove;
 int32_t reducedSearch;
+int32_t rootReports = 1;
 
 constexpr int MATED = 999999;        // a side mated at ply p scores p - MATED
 constexpr int KING_TAKEN = 1000000;  // a side that can take the king at ply p scores KING_TAKEN - p
@@ -217,7 +218,7 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
             if (ply == 0)
                 for (int j = 0; j < LINE_SIZE; ++j) line[j] = 0;
             copyPv(line, nodeLine, m);
-            if (PV && ply == 0) {
+            if (PV && ply == 0 && rootReports) {
                 rootBestScore = score;
                 rootBestDepth = depth;
                 moveScore[i] = ROOT_BEST_BASE + 100 * rootSearchCount + legal;

@@ -19,6 +19,10 @@ extern int32_t reversiblePlies;
 extern int32_t nullMoveGate;
 extern int32_t inNullMove;
 extern int32_t reducedSearch;
+// 1 (a plain search): the root records, orders and prints every new best move as it finds it. 0 while the
+// root searches several lines or a line without the earlier lines' moves: it then only writes the line,
+// and the caller records and reports each line when its search is done.
+extern int32_t rootReports;
 
 // Full-window search; line receives the node's principal variation from index searchPly on.
 int searchPv(int alpha, int beta, int depth, int inCheck, Move* line, Move* bestMoveOut);

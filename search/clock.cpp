@@ -26,6 +26,7 @@ int32_t thinkingOutput = 1;
 int32_t thinkingProtocol2Form = 0;
 SearchHook searchHook = nullptr;
 ThinkingPrinter thinkingPrinter = printThinking;
+int32_t thinkingLineNumber = 0;
 
 volatile std::sig_atomic_t terminationRequested = 0;
 

@@ -51,6 +51,9 @@ extern SearchHook searchHook;
 // Prints the line of a new best move at the root; the driver may point it at its own protocol's form.
 using ThinkingPrinter = void (*)(int depth, int score, int64_t elapsed, uint64_t nodes, const uint32_t* line);
 extern ThinkingPrinter thinkingPrinter;
+// The number of the line thinkingPrinter is given when the root searches several lines (1 is the best);
+// 0 in a search of one line, whose printers then name no line number.
+extern int32_t thinkingLineNumber;
 
 // Set from a signal handler when the process must end; the next clock test then stops the search.
 extern volatile std::sig_atomic_t terminationRequested;

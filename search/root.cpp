@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "book/book_choice.h"
+#include "book/polyglot.h"
 #include "book/store.h"
 #include "eval/attack_map.h"
 #include "eval/evaluate.h"
@@ -22,6 +23,41 @@ constexpr int FIRST_ITERATION = 2;
 constexpr int MATE_STOP_DEPTH = 6;  // mates found this shallow may still be refuted by a deeper look
 constexpr int PV_RESULT_MOVES = 7;
 constexpr int BOOK_CHANCE_SHIFT = 10;
+constexpr int MATE_DISTANCE_BASE = 1000000;  // a mate in n moves scores MATE_DISTANCE_BASE - 2n
+// Root ordering scores of the lines found, above every static score, the best line's highest.
+constexpr int LINE_ORDER_SCORE = 2 * ROOT_WINDOW + MULTI_PV_LIMIT;
+
+RootLimits rootLimits;
+int32_t mateLimitMet;
+int32_t multiPv = 1;
+int32_t rootLineCount;
+RootLine rootLines[MULTI_PV_LIMIT];
+
+// The lines of the running iteration, in the order they were searched.
+static RootLine iterationLines[MULTI_PV_LIMIT];
+
+void clearRootLimits() {
+    rootLimits.moveCount = 0;
+    rootLimits.mateMoves = 0;
+    rootLimits.searchForcedMove = 0;
+}
+
+int32_t analyseMode = 0;
+
+static int applyAnalyseMode(int64_t on, const char*, char*, int) {
+    analyseMode = static_cast<int32_t>(on);
+    return 1;
+}
+
+static int applyMultiPv(int64_t lines, const char*, char*, int) {
+    multiPv = static_cast<int32_t>(lines);
+    return 1;
+}
+
+const EngineOption rootOptions[ROOT_OPTION_COUNT] = {
+    {"UCI_AnalyseMode", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyAnalyseMode},
+    {"MultiPV", OPTION_SPIN, 1, 1, MULTI_PV_LIMIT, nullptr, nullptr, 0, applyMultiPv},
+};
 
 void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Move move, const Move* line) {
     result->score = score;
@@ -71,11 +107,139 @@ static void scoreRootMoves(int first, int end) {
 }
 
 static Move bookMove(int first, int end) {
+    // A polyglot book the front end named is asked first, at every move while it knows the position.
+    Move chosen = choosePolyglotMove(first, end - 1);
+    if (chosen != 0) return chosen;
     int fullMoves = position.gamePly / 2;
     if (fullMoves > 11) fullMoves = 11;
     int r = std::rand() % 100;
     if (r > bookChanceTable[fullMoves] - BOOK_CHANCE_SHIFT) return 0;
     return chooseBookMove(first, end - 1);
+}
+
+// 1 when score is a mate for the side to move in at most moves moves.
+static int mateWithin(int score, int moves) {
+    return moves > 0 && score > MATE_BOUND && MATE_DISTANCE_BASE - score <= 2 * moves;
+}
+
+static void copyLine(Move* to, const Move* from) {
+    int i = 0;
+    for (; i < LINE_SIZE - 1 && from[i] != 0; ++i) to[i] = from[i];
+    for (; i < LINE_SIZE; ++i) to[i] = 0;
+}
+
+// Keeps only the root moves the limits name, in the generator's order; the new end of the root list.
+static int keepRestrictedMoves(int first, int end) {
+    int kept = first;
+    for (int i = first; i < end; ++i) {
+        int named = 0;
+        for (int j = 0; j < rootLimits.moveCount; ++j) named = named || rootLimits.moves[j] == moveList[i];
+        if (named) moveList[kept++] = moveList[i];
+    }
+    if (kept == first) return end;  // none of them is legal here: the readers check, so search them all
+    moveStart[1] = kept;
+    return kept;
+}
+
+static void swapRootEntries(int i, int j) {
+    Move m = moveList[i];
+    moveList[i] = moveList[j];
+    moveList[j] = m;
+    int32_t score = moveScore[i];
+    moveScore[i] = moveScore[j];
+    moveScore[j] = score;
+}
+
+static void printRootLines() {
+    for (int k = 0; k < rootLineCount; ++k) {
+        thinkingLineNumber = k + 1;
+        thinkingPrinter(rootLines[k].depth, rootLines[k].score, clockNow - clockStart, nodeCount,
+                        rootLines[k].moves);
+    }
+    thinkingLineNumber = 0;
+}
+
+// The lines of a finished iteration, best first (the earlier searched first among equal scores), become
+// rootLines, and their first moves lead the root list in that order for the next iteration.
+static void keepIterationLines(int base, int count) {
+    int order[MULTI_PV_LIMIT];
+    for (int k = 0; k < count; ++k) {
+        int at = k;
+        while (at > 0 && iterationLines[order[at - 1]].score < iterationLines[k].score) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = k;
+    }
+    for (int k = 0; k < count; ++k) {
+        const RootLine& line = iterationLines[order[k]];
+        rootLines[k].score = line.score;
+        rootLines[k].depth = line.depth;
+        copyLine(rootLines[k].moves, line.moves);
+        for (int i = base + k; i < moveStart[1]; ++i)
+            if (moveList[i] == line.moves[0]) swapRootEntries(i, base + k);
+        moveScore[base + k] = LINE_ORDER_SCORE - k;
+    }
+    rootLineCount = count;
+}
+
+// The search of several lines: each iteration searches the best line, then the best line without the
+// first moves of the lines before, and so on, every one with the full window so that each score is
+// exact. A line's first move is moved to the front of the root list, and the root of the next line's
+// search starts behind it. Lines are recorded and printed once their iteration is complete; a stopped
+// iteration leaves the lines of the one before.
+static void iterateLines(int maxDepth) {
+    const int base = moveStart[0];
+    int count = moveStart[1] - base;
+    if (count > multiPv) count = multiPv;
+    rootSearchCount = 0;
+    rootReports = 0;
+    for (int depth = FIRST_ITERATION; depth <= maxDepth; ++depth) {
+        int inCheck = sideToMoveInCheck();
+        rootSearchCount += 1;
+        rootDepth = depth;
+        int k = 0;
+        for (; k < count; ++k) {
+            RootLine& line = iterationLines[k];
+            // The line of this rank in the iteration before leads the search.
+            if (k < rootLineCount) {
+                copyLine(prevPv, rootLines[k].moves);
+            } else {
+                for (Move& m : prevPv) m = 0;
+            }
+            moveStart[0] = base + k;
+            Move* found = k == 0 ? currentPv : line.moves;
+            found[0] = 0;
+            int score = searchPv(-ROOT_WINDOW, ROOT_WINDOW, depth, inCheck, found, nullptr);
+            moveStart[0] = base;
+            if (stopSearch || found[0] == 0) break;
+            line.score = score;
+            line.depth = depth;
+            if (k == 0) copyLine(line.moves, currentPv);
+            for (int i = base + k; i < moveStart[1]; ++i)
+                if (moveList[i] == line.moves[0]) swapRootEntries(i, base + k);
+        }
+        if (k < count) break;
+        keepIterationLines(base, count);
+        rootBestScore = rootLines[0].score;
+        rootBestDepth = depth;
+        recordIterationScore(rootBestScore, depth);
+        printRootLines();
+        std::memcpy(olderPv, lastPv, LINE_SIZE * sizeof(Move));
+        std::memcpy(lastPv, rootLines[0].moves, LINE_SIZE * sizeof(Move));
+        std::memcpy(currentPv, rootLines[0].moves, LINE_SIZE * sizeof(Move));
+        if (mateWithin(rootBestScore, rootLimits.mateMoves)) {
+            mateLimitMet = 1;
+            break;
+        }
+        if (depth > MATE_STOP_DEPTH) {
+            if (rootBestScore > MATE_BOUND || rootBestScore < -MATE_BOUND) break;
+            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) break;
+        }
+        if (clockLimitPassed()) break;
+        halveHistoryTable();
+    }
+    rootReports = 1;
 }
 
 static void iterate(int maxDepth) {
@@ -89,6 +253,10 @@ static void iterate(int maxDepth) {
         std::memcpy(prevPv, currentPv, LINE_SIZE * sizeof(Move));
         std::memcpy(olderPv, lastPv, LINE_SIZE * sizeof(Move));
         std::memcpy(lastPv, currentPv, LINE_SIZE * sizeof(Move));
+        if (mateWithin(score, rootLimits.mateMoves)) {
+            mateLimitMet = 1;
+            break;
+        }
         if (depth > MATE_STOP_DEPTH) {
             if (score > MATE_BOUND || score < -MATE_BOUND) break;
             if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) break;
@@ -100,25 +268,52 @@ static void iterate(int maxDepth) {
 
 int think(SearchResult* result, int maxDepth, int useBook) {
     prepareSearch();
+    mateLimitMet = 0;
+    rootLineCount = 0;
     int ok = generateLegalMoves();
     int first = moveStart[0];
     int end = moveStart[1];
     if (!ok || end == first) return 0;
-    if (end - first == 1) {
+    int restricted = rootLimits.moveCount > 0;
+    if (restricted) end = keepRestrictedMoves(first, end);
+    if (end - first == 1 && !rootLimits.searchForcedMove) {
         setSearchResult(result, 0, 0, 0, moveList[first], nullptr);
         return 1;
     }
     scoreRootMoves(first, end);
     seedRandom();
-    Move book = useBook ? bookMove(first, end) : 0;
+    // A search of named moves is an analysis of them, not a choice of the move to play.
+    Move book = useBook && !restricted ? bookMove(first, end) : 0;
     if (book != 0) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
         return 1;
     }
-    iterate(maxDepth);
-    selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
+    if (multiPv > 1) {
+        iterateLines(maxDepth);
+        if (rootLineCount > 0) {
+            rootBestScore = rootLines[0].score;
+            rootBestDepth = rootLines[0].depth;
+            copyLine(currentPv, rootLines[0].moves);
+            for (int i = first; i < end; ++i)
+                if (moveList[i] == rootLines[0].moves[0]) swapRootEntries(i, first);
+        } else {
+            // Stopped in its first iteration: the best static score, as a plain search that found nothing.
+            selectNextMove(first, end);
+            for (Move& m : currentPv) m = 0;
+        }
+    } else {
+        iterate(maxDepth);
+        selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
+        if (currentPv[0] != 0 && currentPv[0] == moveList[first]) {
+            rootLineCount = 1;
+            rootLines[0].score = rootBestScore;
+            rootLines[0].depth = rootBestDepth;
+            copyLine(rootLines[0].moves, currentPv);
+        }
+    }
     setSearchResult(result, rootBestScore, rootBestDepth, static_cast<int>(clockNow - clockStart),
                     moveList[first], currentPv);
-    if (!searchAbandoned) storeSearchResult(rootBestScore, rootBestDepth);
+    // A search of some root moves only has not found the position's score.
+    if (!searchAbandoned && !restricted) storeSearchResult(rootBestScore, rootBestDepth);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "position/position.h"
@@ -111,3 +112,20 @@ void storeTransposition(int alpha, Move bestMove, int depth, int beta) {
     e.depth = depth;
     e.move = bestMove;
 }
+
+static int applyHashSize(int64_t megabytes, const char*, char* message, int messageSize) {
+    if (resizeTranspositionTables(static_cast<int>(megabytes))) return 1;
+    std::snprintf(message, static_cast<size_t>(messageSize),
+                  "Hash: not enough memory for that size; unchanged");
+    return 0;
+}
+
+static int applyClearHash(int64_t, const char*, char*, int) {
+    clearTranspositionTables();
+    return 1;
+}
+
+const EngineOption ttOptions[TT_OPTION_COUNT] = {
+    {"Hash", OPTION_SPIN, TT_DEFAULT_MEGABYTES, 1, TT_MAX_MEGABYTES, nullptr, "megabytes", 0, applyHashSize},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, nullptr, 0, applyClearHash},
+};

@@ -41,6 +41,9 @@ extern TTEntry* transpositionTable[2];   // one table per side to move; tt.cpp o
 extern HashKey ttIndexMask;              // entries per table - 1
 extern HashKey transpositionGeneration;  // the number of the current search, 1 to ttIndexMask
 
+constexpr int TT_OPTION_COUNT = 2;
+extern const EngineOption ttOptions[TT_OPTION_COUNT];  // "Hash" (megabytes of both tables), "Clear Hash"
+
 // Allocates the table of one side to move; 0 when the allocator refuses.
 int allocateTranspositionTable(int color);
 // Replaces both tables by the largest empty ones (a power of two entries each) that fit into megabytes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "driver/engine.h"
 #include "position/tables.h"
 
 int main(int argc, char** argv) {

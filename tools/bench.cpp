@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/engine.h"
 #include "position/tables.h"
 #include "search/clock.h"
 

@@ -20,8 +20,11 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               "\n"
                               "option name Clear Hash type button\n"
                               "option name OwnBook type check default true\n"
+                              "option name BookFile type string default <empty>\n"
                               "option name Move Overhead type spin default 50 min 0 max 5000\n"
                               "option name Ponder type check default false\n"
+                              "option name UCI_AnalyseMode type check default false\n"
+                              "option name MultiPV type spin default 1 min 1 max 64\n"
                               "uciok\n";
 
 // What the engine printed after its answer to "uci". A GUI that opens with "uci" gets no xboard feature
@@ -45,14 +48,16 @@ const Transcript TRANSCRIPTS[] = {
      "setoption name OwnBook value false\nsetoption name Move Overhead value 100\n"
      "setoption name Ponder value true\nsetoption name Foo value 1\nsetoption name Hash value 0\n"
      "setoption name Hash value x\nsetoption name Hash\nsetoption name OwnBook value maybe\n"
-     "setoption name Move Overhead value 99999\nsetoption Hash 3\nisready\n",
+     "setoption name Move Overhead value 99999\nsetoption Hash 3\nsetoption name uci_analysemode value true\n"
+     "setoption name UCI_AnalyseMode value 1\nisready\n",
      "info string no such option: Foo\n"
      "info string Hash needs a value from 1 to [0-9]+ \\(megabytes\\); unchanged\n"
      "info string Hash needs a value from 1 to [0-9]+ \\(megabytes\\); unchanged\n"
      "info string Hash needs a value from 1 to [0-9]+ \\(megabytes\\); unchanged\n"
      "info string OwnBook needs the value true or false; unchanged\n"
      "info string Move Overhead needs a value from 0 to 5000 \\(milliseconds\\); unchanged\n"
-     "info string setoption needs: setoption name NAME \\[value VALUE\\]\nreadyok\n",
+     "info string setoption needs: setoption name NAME \\[value VALUE\\]\n"
+     "info string UCI_AnalyseMode needs the value true or false; unchanged\nreadyok\n",
      ""},
     {"a mate in moves, positive for the side that mates, found with the smallest tables",
      "setoption name Hash value 1\nposition fen 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\ngo depth 3\n",
