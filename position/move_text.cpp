@@ -14,6 +14,8 @@ int squareFromName(const char* text) {
 
 int32_t castlingAsWords = 0;
 
+void setCastlingAsWords(int words) { castlingAsWords = words ? 1 : 0; }
+
 char* moveToText(Move m, char* buffer) {
     if ((m & MOVE_CASTLING) && castlingAsWords && position.chess960) {
         const char* word = (m & MOVE_OO) ? "O-O" : "O-O-O";

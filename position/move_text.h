@@ -16,6 +16,8 @@ inline constexpr const char* squareNames[64] = {
 // own rook (UCI's form). Standard castling is always the king's two-square step.
 extern int32_t castlingAsWords;
 
+// Sets castlingAsWords (0 or 1).
+void setCastlingAsWords(int words);
 // The square named by the first two characters of text (case-sensitive), or -1.
 int squareFromName(const char* text);
 // Writes the coordinate text of m (at most 5 characters and a NUL) into buffer and returns it.

@@ -22,6 +22,18 @@ static_assert(FEN_BUFFER_SIZE <= static_cast<int>(sizeof(Position::setupText)),
 int32_t chess960Setups = 0;
 const char* setupFault = nullptr;
 
+void setChess960Setups(int on) { chess960Setups = on ? 1 : 0; }
+
+// Takes effect at the next set-up: the position on the board keeps the rules it was set up with.
+static int applyChess960(int64_t number, const char*, char*, int) {
+    setChess960Setups(static_cast<int>(number));
+    return 1;
+}
+
+const EngineOption positionOptions[POSITION_OPTION_COUNT] = {
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyChess960},
+};
+
 constexpr int QUEEN_WING = 0;
 constexpr int KING_WING = 1;
 constexpr int32_t RIGHT_OF_WING[2][2] = {{CASTLE_WQ, CASTLE_WK}, {CASTLE_BQ, CASTLE_BK}};
@@ -142,6 +154,8 @@ static int parseCastling(const char* field) {
                 position.castling |= CASTLE_BK;
                 break;
             default:
+                if ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h'))
+                    setupFault = "castling: file letters are Chess960 castling, which is off";
                 return 0;
         }
     }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--engine-moves") == 0)
             moves = PERFT_ENGINE_MOVES;
         else if (std::strcmp(argv[i], "--chess960") == 0)
-            chess960Setups = 1;
+            setChess960Setups(1);
         else if (!fen)
             fen = argv[i];
         else if (!depthText)
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     if (chess960Setups && std::strspn(fen, "0123456789") == std::strlen(fen) && std::strlen(fen) <= 3 &&
         chess960StartFen(std::atoi(fen), startFen, sizeof startFen))
         fen = startFen;
-    if (!chess960Setups && hasFileLetters(fen)) chess960Setups = 1;
+    if (!chess960Setups && hasFileLetters(fen)) setChess960Setups(1);
     if (!setupFromFen(fen)) {
         if (setupFault != nullptr)
             std::fprintf(stderr, "tavrik-perft: invalid FEN \"%s\": %s\n", fen, setupFault);

@@ -25,6 +25,7 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               "option name Ponder type check default false\n"
                               "option name UCI_AnalyseMode type check default false\n"
                               "option name MultiPV type spin default 1 min 1 max 64\n"
+                              "option name UCI_Chess960 type check default false\n"
                               "uciok\n";
 
 // What the engine printed after its answer to "uci". A GUI that opens with "uci" gets no xboard feature

@@ -23,10 +23,10 @@ namespace {
 // Chess960 set-ups for the test's length; the standard rules are back afterwards.
 class Chess960 : public MoveListTest {
 protected:
-    void SetUp() override { chess960Setups = 1; }
+    void SetUp() override { setChess960Setups(1); }
     void TearDown() override {
         MoveListTest::TearDown();
-        chess960Setups = 0;
+        setChess960Setups(0);
         setupStartPosition();
     }
 };
@@ -258,12 +258,12 @@ TEST_F(Chess960, CastlingMoveText) {
         EXPECT_STREQ(moveToText(m, text), c.move);
     }
     ASSERT_EQ(setupFromFen("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"), 1);
-    castlingAsWords = 1;
+    setCastlingAsWords(1);
     char text[8];
     EXPECT_STREQ(moveToText(legalMove("e1h1"), text), "O-O");
     EXPECT_STREQ(moveToText(legalMove("e1a1"), text), "O-O-O");
     EXPECT_STREQ(moveToText(legalMove("e2e4") ? legalMove("e2e4") : legalMove("a1a2"), text), "a1a2");
-    castlingAsWords = 0;
+    setCastlingAsWords(0);
 }
 
 // The key holds the rights in Chess960 (two positions that differ only in them differ in key), and a
@@ -288,10 +288,10 @@ TEST_F(Chess960, KeysTellTheRightsApart) {
     ASSERT_EQ(setupFromFen("rk4r1/8/8/8/8/8/8/RK4R1 w Aa - 0 1"), 1);
     EXPECT_EQ(afterPlay, position.key);
 
-    chess960Setups = 0;
+    setChess960Setups(0);
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     const HashKey standard = position.key;
-    chess960Setups = 1;
+    setChess960Setups(1);
     ASSERT_EQ(setupFromFen(START_FEN), 1);
     EXPECT_NE(position.key, standard);  // the Chess960 rights are in it
     ASSERT_EQ(setupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"), 1);
