@@ -58,7 +58,8 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
   -opt  a UCI option of the opponent of the -e before it, set at its start: -opt "Hash=16"; repeat it
         for more options. Otherwise the engine keeps its own defaults (xboard's memory and cores do not
         reach it). An option that polyglot's log does not show set to the value given (a name the engine
-        does not have) is reported for each game, and the exit status is 2
+        does not have) is reported for each game, and the exit status is 2; an empty value is refused
+        (polyglot would drop it)
   -skill  the same as -opt "Skill Level=N" (Stockfish: 0 to 20)
   -j    games played at the same time (default 1)
   -o    PGN file to write, every game in game order (default match.pgn; overwritten); xboard's debug
@@ -101,6 +102,8 @@ addOption() {
         exit 2
     fi
     [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+    # polyglot drops an ini line whose value is empty: such an option would never reach the engine.
+    [[ ${2#*=} =~ [^[:space:]] ]] || { echo "match: polyglot cannot set an empty value: $2" >&2; exit 2; }
     engineOptions[-1]+="$2"$'\n'
 }
 while [ $# -gt 0 ]; do
