@@ -25,7 +25,8 @@ constexpr int32_t PROTOCOL_2 = 2;
 // the time divisor; reuse=0: one game per process keeps the learn file and the games file whole.
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
-    "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 "
+    "analyze=1 myname=\"%s %s\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 "
+    "memory=0 "
     "smp=0 exclude=1 highlight=0 done=1\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
@@ -86,6 +87,8 @@ void resetXboard() {
     thinkingOutput = 1;
     depthLimit = MAX_ITERATION_DEPTH;
     resetClocks();
+    setChess960Setups(0);
+    setCastlingAsWords(0);
 }
 
 // Only blanks and newlines part tokens: a carriage return stays part of the command.
@@ -98,6 +101,7 @@ static void printError(const char* text) { std::fprintf(stderr, "#error: %s\n", 
 // The token names two squares or a castling word: a move, legal or not, rather than a command.
 static bool looksLikeMove(const char* token) {
     if (std::strcmp(token, "o-o") == 0 || std::strcmp(token, "o-o-o") == 0) return true;
+    if (chess960Setups && (std::strcmp(token, "O-O") == 0 || std::strcmp(token, "O-O-O") == 0)) return true;
     size_t length = std::strlen(token);
     return length >= 4 && length <= 5 && squareFromName(token) >= 0 && squareFromName(token + 2) >= 0;
 }
@@ -245,7 +249,10 @@ static void setUpTestPosition(const char* cursor) {
 
 // The FEN is the rest of the line after the blank that follows the command word.
 static void setUpBoard(const char* cursor) {
-    if (*cursor != ' ' || !setupFromFen(cursor + 1)) printError("setboard");
+    if (*cursor != ' ' || !setupFromFen(cursor + 1)) {
+        if (protocol2() && setupFault != nullptr) std::printf("# setboard: %s\n", setupFault);
+        printError("setboard");
+    }
 }
 
 static void printStat01() {
@@ -257,6 +264,24 @@ static void printStat01() {
 }
 
 // Protocol-2 commands; 0 when the command is none of them.
+static void keepSecondsPerMove();
+
+// "variant NAME", which comes after "new": fischerandom plays Chess960 from the start position until the
+// front end's "setboard" brings the game's own, with castling written O-O and O-O-O; normal is chess.
+static int setVariant(const char* name) {
+    const int chess960 = std::strcmp(name, "fischerandom") == 0;
+    if (!chess960 && std::strcmp(name, "normal") != 0) {
+        std::printf("Error (unsupported variant): %s\n", name);
+        return 0;
+    }
+    setChess960Setups(chess960);
+    setCastlingAsWords(chess960);
+    setupStartPosition();
+    keepSecondsPerMove();
+    if (analyzing) analysisFresh = 1;
+    return 1;
+}
+
 static int handleProtocol2Command(const char* command, const char* line, const char* cursor) {
     char argument[INPUT_LINE_SIZE];
     const char* rest = cursor;
@@ -297,6 +322,8 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         undoGameMove();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "variant") == 0) {
+        if (!setVariant(hasArgument ? argument : "")) printError(line);
     } else if (std::strcmp(command, "playother") == 0) {
         forceMode = 0;
     } else if (std::strcmp(command, "usermove") == 0) {
@@ -378,6 +405,9 @@ int handleCommandLine(char* line) {
         redoGameMove();
     } else if (std::strcmp(command, "new") == 0) {
         forgetRootMoveSet();
+        // A new game is standard chess until "variant" says otherwise.
+        setChess960Setups(0);
+        setCastlingAsWords(0);
         setupStartPosition();
         if (protocol2()) {
             // Protocol 2: a new game leaves force mode and drops the depth limit.

@@ -229,7 +229,8 @@ static void iterateLines(int maxDepth) {
     }
 }
 
-static void iterate(int maxDepth) {
+// Returns 1 when the clock ended the iterations between two of them.
+static int iterate(int maxDepth) {
     rootSearchCount = 0;
     for (int depth = FIRST_ITERATION; depth <= maxDepth; ++depth) {
         int inCheck = sideToMoveInCheck();
@@ -246,11 +247,13 @@ static void iterate(int maxDepth) {
         }
         if (depth > MATE_STOP_DEPTH) {
             if (score > MATE_BOUND || score < -MATE_BOUND) break;
-            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) break;
+            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) return 1;
         }
-        if (clockLimitPassed()) break;  // a further iteration would only be cut off at its first clock test
+        if (clockLimitPassed())
+            return 1;  // a further iteration would only be cut off at its first clock test
         halveHistoryTable();
     }
+    return 0;
 }
 
 static Move candidateLines[STRENGTH_CANDIDATES][LINE_SIZE];  // the lines a limited level chooses from
@@ -304,11 +307,12 @@ static int scoreCandidates(int first, int end, uint64_t extraNodes, int* scores,
     return count;
 }
 
-// At a limited level, when the node budget cut the search short: the move to play chosen among the best
-// root moves within the level's margin, put first in the root list; score and line are set to its own.
+// At a limited level, unless the clock, a command or a signal ended the search: the move to play chosen
+// among the best root moves within the level's margin, put first in the root list; score and line are set
+// to its own.
 static void chooseWeakerMove(int first, int end, int* score, const Move** line) {
     static_assert(STRENGTH_CANDIDATES >= 2);
-    if (!nodeLimitStop || searchAbandoned || terminationRequested) return;
+    if ((stopSearch && !nodeLimitStop) || searchAbandoned || terminationRequested) return;
     int scores[STRENGTH_CANDIDATES];
     int count = scoreCandidates(first, end, strengthNodeBudget() / 2, scores, candidateLines);
     int chosen = pickWithinMargin(scores, count, strengthMargin(), strengthChoiceSeed());
@@ -350,7 +354,9 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     if (limited) {
         uint64_t budget = strengthNodeBudget();
         if (nodeLimit == 0 || budget < nodeLimit) nodeLimit = budget;
+        if (strengthDepthCap() < maxDepth) maxDepth = strengthDepthCap();
     }
+    int endedOnTime = 0;
     if (multiPv > 1) {
         iterateLines(maxDepth);
         if (rootLineCount > 0) {
@@ -365,7 +371,7 @@ int think(SearchResult* result, int maxDepth, int useBook) {
             for (Move& m : currentPv) m = 0;
         }
     } else {
-        iterate(maxDepth);
+        endedOnTime = iterate(maxDepth);
         selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
         if (currentPv[0] != 0 && currentPv[0] == moveList[first]) {
             rootLineCount = 1;
@@ -376,7 +382,8 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     }
     int score = rootBestScore;
     const Move* line = currentPv;
-    if (limited) chooseWeakerMove(first, end, &score, &line);
+    // After iterations the clock ended, full strength would play at once: so does a limited level.
+    if (limited && !endedOnTime) chooseWeakerMove(first, end, &score, &line);
     nodeLimit = savedNodeLimit;
     setSearchResult(result, score, rootBestDepth, static_cast<int>(clockNow - clockStart), moveList[first],
                     line);

@@ -5,12 +5,15 @@
 int32_t strengthLimited = 0;
 int32_t strengthElo = STRENGTH_ELO_MAX;
 
-// Full strength uses some 8 million nodes a move at one minute plus 0.6 s; the budget of the level just
-// below it starts there.
+// Full strength uses some 8 million nodes a move at one minute plus 0.6 s: the levels' budgets are
+// counted down from there.
 constexpr uint64_t NODES_AT_FULL_STRENGTH = 8u << 20;
-constexpr int ELO_PER_HALVING = 100;
+constexpr int ELO_PER_HALVING = 45;
 constexpr uint64_t NODE_BUDGET_FLOOR = 4096;  // the clock (and so the node limit) is read every 4096 nodes
-constexpr int MARGIN_AT_MINIMUM = 200;        // centipawns at STRENGTH_ELO_MIN
+// Below the floor a depth stands in for the budget: a search of depth 2 takes some hundreds of nodes, one
+// of depth 3 a few thousand.
+constexpr uint64_t DEPTH_TWO_NODES = 1024;
+constexpr int MARGIN_AT_MINIMUM = 300;  // centipawns at STRENGTH_ELO_MIN
 // 2^(k/8) in 1/65536, for the fraction of a halving.
 constexpr uint64_t EIGHTH_POWERS[8] = {65536, 71468, 77936, 84990, 92682, 101070, 110218, 120194};
 
@@ -23,13 +26,25 @@ void setStrengthElo(int elo) {
 
 int strengthIsLimited() { return strengthLimited && strengthElo < STRENGTH_ELO_MAX; }
 
-uint64_t strengthNodeBudget() {
-    if (!strengthIsLimited()) return 0;
+// The nodes of the level's search, before the floor of the clock's readings.
+static uint64_t levelNodes() {
     int eighths = (STRENGTH_ELO_MAX - strengthElo) * 8 / ELO_PER_HALVING;
     int halvings = eighths / 8;
-    if (halvings >= 40) return NODE_BUDGET_FLOOR;
-    uint64_t budget = (NODES_AT_FULL_STRENGTH >> halvings) * 65536 / EIGHTH_POWERS[eighths % 8];
-    return budget < NODE_BUDGET_FLOOR ? NODE_BUDGET_FLOOR : budget;
+    if (halvings >= 40) return 0;
+    return (NODES_AT_FULL_STRENGTH >> halvings) * 65536 / EIGHTH_POWERS[eighths % 8];
+}
+
+uint64_t strengthNodeBudget() {
+    if (!strengthIsLimited()) return 0;
+    uint64_t nodes = levelNodes();
+    return nodes < NODE_BUDGET_FLOOR ? NODE_BUDGET_FLOOR : nodes;
+}
+
+int strengthDepthCap() {
+    if (!strengthIsLimited()) return MAX_ITERATION_DEPTH;
+    uint64_t nodes = levelNodes();
+    if (nodes < DEPTH_TWO_NODES) return 2;
+    return nodes < NODE_BUDGET_FLOOR ? 3 : MAX_ITERATION_DEPTH;
 }
 
 int strengthMargin() {

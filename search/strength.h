@@ -1,13 +1,14 @@
 #pragma once
 
 // Playing weaker on purpose, on an Elo scale. A limited level searches with a node budget that halves
-// every ELO_PER_HALVING points below full strength, then scores the best few root moves at the depth it
-// reached, each by a root search without the moves found before it (so the scores are those of a
-// multi-line search), and plays the one whose score plus a seeded random margin is highest. The margin
-// grows as the level falls: a weak level sometimes prefers a move a pawn or two worse, never one outside
-// its margin, so it plays like a weaker player and not like a random one. The seed comes from the
-// position's key and the game ply, so that a position played at the same level gets the same move.
-// The clock's budget is the full-strength one: a limited search only ever stops sooner.
+// every ELO_PER_HALVING points below full strength (at the lowest levels, where the budget would fall
+// below one clock reading, a depth of 2 or 3 stands in for it), then scores the best few root moves at
+// the depth it reached, each by a root search without the moves found before it (so the scores are those
+// of a multi-line search), and plays the one whose score plus a seeded random margin is highest. The
+// margin grows as the level falls: a weak level sometimes prefers a move a pawn or three worse, never one
+// outside its margin, so it plays like a weaker player and not like a random one. The seed comes from the
+// position's key, the game ply and the level, so that a position played at the same level gets the same
+// move. The clock's budget is the full-strength one: a limited search only ever stops sooner.
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@
 
 constexpr int32_t STRENGTH_ELO_MIN = 1200;
 // Full strength on the scale of Stockfish's UCI_Elo, measured at one minute plus 0.6 s a move.
-constexpr int32_t STRENGTH_ELO_MAX = 2000;
+constexpr int32_t STRENGTH_ELO_MAX = 1900;
 constexpr int STRENGTH_CANDIDATES = 4;  // root moves a limited level weighs against each other
 
 extern int32_t strengthLimited;  // 1 plays at strengthElo; 0 (the default) at full strength
@@ -28,6 +29,8 @@ void setStrengthElo(int elo);
 int strengthIsLimited();
 // The node budget of one search at the set level; 0 (no limit) at full strength.
 uint64_t strengthNodeBudget();
+// The deepest iteration at the set level: 2 or 3 at the lowest levels, else MAX_ITERATION_DEPTH.
+int strengthDepthCap();
 // The widest random margin, in centipawns, by which the set level may prefer a worse move; 0 at full
 // strength.
 int strengthMargin();

@@ -34,6 +34,7 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               std::to_string(STRENGTH_ELO_MAX) + " min " + std::to_string(STRENGTH_ELO_MIN) +
                               " max " + std::to_string(STRENGTH_ELO_MAX) +
                               "\n"
+                              "option name UCI_Chess960 type check default false\n"
                               "uciok\n";
 
 // What the engine printed after its answer to "uci". A GUI that opens with "uci" gets no xboard feature
