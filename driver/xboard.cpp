@@ -25,7 +25,8 @@ constexpr int32_t PROTOCOL_2 = 2;
 // the time divisor; reuse=0: one game per process keeps the learn file and the games file whole.
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
-    "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 "
+    "analyze=1 myname=\"%s %s\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 "
+    "memory=0 "
     "smp=0 exclude=1 highlight=0 done=1\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
@@ -62,16 +63,32 @@ static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside 
 // the front end sets the time control once per game, before it sets up the position.
 static char secondsPerMove[INPUT_LINE_SIZE];
 
-static int protocol2() { return protocolVersion >= PROTOCOL_2; }
+// A session that opened with "xboard" is a front end's, whether or not it sends "protover": the front ends
+// that never send it (GNOME Chess, Knights) still send protocol-2 commands such as "sd" and "level".
+static int32_t frontEndSession = 0;
+// What the lines examined during a search left in the queue: a line that starts a search of its own
+// makes a "?" behind it belong to that search.
+static int32_t linesKept = 0;
+static int32_t searchQueued = 0;
+// The engine's own search was cut short by a command that makes its move pointless ("force", "new", ...).
+static int32_t thinkingInterrupted = 0;
+static int32_t quitRequested = 0;  // "quit" came during a search: the process ends without its move
+
+static int32_t protoverSeen = 0;
+
+static int protocol2() { return protocolVersion >= PROTOCOL_2 || (frontEndSession && !protoverSeen); }
 
 void resetXboard() {
     protocolVersion = 0;
+    frontEndSession = protoverSeen = linesKept = searchQueued = thinkingInterrupted = quitRequested = 0;
     ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
     secondsPerMove[0] = '\0';
     thinkingProtocol2Form = 0;
     thinkingOutput = 1;
     depthLimit = MAX_ITERATION_DEPTH;
     resetClocks();
+    setChess960Setups(0);
+    setCastlingAsWords(0);
 }
 
 // Only blanks and newlines part tokens: a carriage return stays part of the command.
@@ -84,6 +101,7 @@ static void printError(const char* text) { std::fprintf(stderr, "#error: %s\n", 
 // The token names two squares or a castling word: a move, legal or not, rather than a command.
 static bool looksLikeMove(const char* token) {
     if (std::strcmp(token, "o-o") == 0 || std::strcmp(token, "o-o-o") == 0) return true;
+    if (chess960Setups && (std::strcmp(token, "O-O") == 0 || std::strcmp(token, "O-O-O") == 0)) return true;
     size_t length = std::strlen(token);
     return length >= 4 && length <= 5 && squareFromName(token) >= 0 && squareFromName(token + 2) >= 0;
 }
@@ -177,14 +195,23 @@ static void applyRootMoveSet() {
 
 static void ponderAfter(const SearchResult& played);
 
+// The lines waiting behind the command that starts a search are examined by it from the first one on.
+static void startLinesDuringSearch() {
+    startInputExamination();
+    linesKept = searchQueued = 0;
+}
+
 // Thinks and plays the engine's move; answersOpponent is 0 for "go", which reports a failure.
 static void thinkAndPlay(int answersOpponent) {
     int engineSide = position.side;
     prepareMoveLimits(protocol2());
     SearchResult result;
     applyRootMoveSet();
+    startLinesDuringSearch();
+    thinkingInterrupted = 0;
     int found = searchGamePosition(&result, 1);
     clearRootLimits();
+    if (thinkingInterrupted || quitRequested) return;
     if (!found) {
         if (!answersOpponent) printError("go");
         return;
@@ -222,7 +249,10 @@ static void setUpTestPosition(const char* cursor) {
 
 // The FEN is the rest of the line after the blank that follows the command word.
 static void setUpBoard(const char* cursor) {
-    if (*cursor != ' ' || !setupFromFen(cursor + 1)) printError("setboard");
+    if (*cursor != ' ' || !setupFromFen(cursor + 1)) {
+        if (protocol2() && setupFault != nullptr) std::printf("# setboard: %s\n", setupFault);
+        printError("setboard");
+    }
 }
 
 static void printStat01() {
@@ -234,6 +264,24 @@ static void printStat01() {
 }
 
 // Protocol-2 commands; 0 when the command is none of them.
+static void keepSecondsPerMove();
+
+// "variant NAME", which comes after "new": fischerandom plays Chess960 from the start position until the
+// front end's "setboard" brings the game's own, with castling written O-O and O-O-O; normal is chess.
+static int setVariant(const char* name) {
+    const int chess960 = std::strcmp(name, "fischerandom") == 0;
+    if (!chess960 && std::strcmp(name, "normal") != 0) {
+        std::printf("Error (unsupported variant): %s\n", name);
+        return 0;
+    }
+    setChess960Setups(chess960);
+    setCastlingAsWords(chess960);
+    setupStartPosition();
+    keepSecondsPerMove();
+    if (analyzing) analysisFresh = 1;
+    return 1;
+}
+
 static int handleProtocol2Command(const char* command, const char* line, const char* cursor) {
     char argument[INPUT_LINE_SIZE];
     const char* rest = cursor;
@@ -274,6 +322,8 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         undoGameMove();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "variant") == 0) {
+        if (!setVariant(hasArgument ? argument : "")) printError(line);
     } else if (std::strcmp(command, "playother") == 0) {
         forceMode = 0;
     } else if (std::strcmp(command, "usermove") == 0) {
@@ -355,6 +405,9 @@ int handleCommandLine(char* line) {
         redoGameMove();
     } else if (std::strcmp(command, "new") == 0) {
         forgetRootMoveSet();
+        // A new game is standard chess until "variant" says otherwise.
+        setChess960Setups(0);
+        setCastlingAsWords(0);
         setupStartPosition();
         if (protocol2()) {
             // Protocol 2: a new game leaves force mode and drops the depth limit.
@@ -366,6 +419,7 @@ int handleCommandLine(char* line) {
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "protover") == 0) {
         protocolVersion = number != nullptr ? parseDecimal(number) : 0;
+        protoverSeen = 1;
         if (protocol2()) {
             std::printf(FEATURES_2, ENGINE_NAME, TAVRIK_VERSION);
             thinkingProtocol2Form = 1;  // protocol-2 front ends read the fourth column as the node count
@@ -418,25 +472,51 @@ static int handleHarmlessLine(char* line, const char* command) {
     return 0;
 }
 
-// While the engine thinks on its own move only "?" acts; everything else waits for the move.
-static void handleLineWhileThinking(char* line, const char* command) {
-    if (protocol2() && std::strcmp(command, "?") == 0 && line[std::strspn(line, "? ")] == '\0') {
+// Commands after which the move the engine thinks about has no use: the game it was for is left, changed
+// or over, so the search ends without a move and the command is then handled.
+static int interruptsThinking(const char* command) {
+    constexpr const char* interrupting[] = {"force", "new", "setboard", "undo", "remove", "result"};
+    for (const char* name : interrupting)
+        if (std::strcmp(command, name) == 0) return 1;
+    return 0;
+}
+
+// A line that starts a search of its own once it is handled.
+static int startsSearch(const char* command) {
+    if (std::strcmp(command, "go") == 0 || std::strcmp(command, "usermove") == 0 ||
+        std::strcmp(command, "analyze") == 0 || std::strcmp(command, "playother") == 0)
+        return 1;
+    return looksLikeMove(command);
+}
+
+// While the engine thinks on its own move "?" moves now and the interrupting commands end the search
+// without a move; everything else waits for the move (a "ping" is answered after it, as it must be).
+static int handleLineWhileThinking(char* line, const char* command) {
+    if (protocol2() && !searchQueued && std::strcmp(command, "?") == 0 &&
+        line[std::strspn(line, "? ")] == '\0') {
         stopSearchNow();
-        return;
+        return 1;
     }
-    deferInputLine(line);
+    if (!searchQueued && !thinkingInterrupted && interruptsThinking(command)) {
+        thinkingInterrupted = 1;
+        abandonSearch();
+    }
+    return 0;
 }
 
 // Analysis shows progress on "."; every other line that is not harmless ends this search and is handled
-// before the analysis starts again (a new position, or "exit").
-static void handleLineWhileAnalysing(char* line, const char* command) {
+// before the analysis starts again (on the position it leaves, or not at all after "exit").
+static int handleLineWhileAnalysing(char* line, const char* command) {
     if (std::strcmp(command, ".") == 0) {
         printStat01();
-        return;
+        return 1;
     }
-    if (!inputQueued() && handleHarmlessLine(line, command)) return;
-    abandonSearch();
-    deferInputLine(line);
+    if (!linesKept && handleHarmlessLine(line, command)) return 1;
+    if (!searchAbandoned) {
+        abandonSearch();
+        analysisFresh = 1;
+    }
+    return 0;
 }
 
 // After a hit the clock of the engine's move applies, counted from the start of the ponder search.
@@ -447,7 +527,7 @@ static void startOwnSearchAfterHit() {
 }
 
 // Pondering: the expected reply turns the search into the engine's own; any other move or command ends it.
-static void handleLineWhilePondering(char* line, const char* command) {
+static int handleLineWhilePondering(char* line, const char* command) {
     char token[INPUT_LINE_SIZE];
     const char* move = command;
     if (std::strcmp(command, "usermove") == 0) {
@@ -455,39 +535,64 @@ static void handleLineWhilePondering(char* line, const char* command) {
         nextToken(&cursor, token);
         move = nextToken(&cursor, token) ? token : "";
     }
-    if (std::strcmp(move, expectedReply) == 0) {
+    if (!linesKept && std::strcmp(move, expectedReply) == 0) {
         ponderHit = 1;
         pondering = 0;
         startOwnSearchAfterHit();
-        return;
+        return 1;
     }
-    if (std::strcmp(command, "time") == 0) {
+    if (!linesKept && std::strcmp(command, "time") == 0) {
         const char* cursor = line;
         nextToken(&cursor, ponderClock);  // the command word
         if (!nextToken(&cursor, ponderClock)) ponderClock[0] = '\0';
         ponderClockSeen = 1;
-        return;
+        return 1;
     }
-    if (!inputQueued() && handleHarmlessLine(line, command)) return;
+    if (!linesKept && handleHarmlessLine(line, command)) return 1;
     abandonSearch();
-    deferInputLine(line);
+    return 0;
 }
 
-static void handleLineDuringSearch(char* line) {
+// A line examined during a search, in the order the front end sent it: 1 when it was acted on at once,
+// 0 when it waits in the queue for the command loop. "quit" ends the search and the process wherever it
+// stands.
+static int handleLineDuringSearch(const char* text) {
+    char line[INPUT_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", text);
     char command[INPUT_LINE_SIZE];
     firstToken(line, command);
-    if (pondering) {
-        handleLineWhilePondering(line, command);
-    } else if (analyzing) {
-        handleLineWhileAnalysing(line, command);
-    } else {
-        handleLineWhileThinking(line, command);
+    if (command[0] == '\0') return 1;
+    // The original subset handles every command after the search, as a person at a terminal expects.
+    if (!protocol2() && !pondering && !analyzing) {
+        linesKept = 1;
+        return 0;
     }
+    if (std::strcmp(command, "quit") == 0) {
+        quitRequested = 1;
+        pondering = 0;
+        abandonSearch();
+        return 1;
+    }
+    int done;
+    if (pondering) {
+        done = handleLineWhilePondering(line, command);
+    } else if (analyzing) {
+        done = handleLineWhileAnalysing(line, command);
+    } else {
+        done = handleLineWhileThinking(line, command);
+    }
+    if (!done) {
+        linesKept = 1;
+        if (startsSearch(command)) searchQueued = 1;
+    }
+    return done;
 }
 
 static void pollInput() {
-    char line[INPUT_LINE_SIZE];
-    while (!stopSearch && takeWaitingLine(line)) handleLineDuringSearch(line);
+    const char* line = nullptr;
+    while (!stopSearch && (line = examineInputLine(0)) != nullptr) {
+        if (handleLineDuringSearch(line)) consumeExaminedLine();
+    }
     // With the input gone nothing can end an analysis or a ponder search any more.
     if (!stopSearch && inputEnded() && (pondering || analyzing)) abandonSearch();
 }
@@ -511,16 +616,18 @@ static void ponderAfter(const SearchResult& played) {
         limitsBeforePonder = saveLimits();
         applyNoTimeLimit();
         int engineSide = position.side;
+        startLinesDuringSearch();
         int found = searchGamePosition(&result, 1);
         // A ponder search that ended by itself (a mate found, a single reply) waits for the opponent.
-        char line[INPUT_LINE_SIZE];
         while (pondering && !searchAbandoned) {
-            if (inputQueueFull() || !readStreamLine(line)) {
+            const char* line = examineInputLine(1);
+            if (line == nullptr) {
                 abandonSearch();
                 break;
             }
-            handleLineDuringSearch(line);
+            if (handleLineDuringSearch(line)) consumeExaminedLine();
         }
+        if (quitRequested) return;
         if (!ponderHit) {
             pondering = 0;
             restoreLimits(limitsBeforePonder);
@@ -541,6 +648,7 @@ static void analyse() {
     SearchResult result;
     applyRootMoveSet();
     rootLimits.searchForcedMove = 1;  // an analysis shows the line of a forced move too
+    startLinesDuringSearch();
     searchGamePosition(&result, 0);
     clearRootLimits();
     restoreLimits(saved);
@@ -548,9 +656,15 @@ static void analyse() {
 
 void runXboard(char* firstLine) {
     searchHook = pollInput;
+    if (std::strcmp(firstLine, "xboard") == 0) {
+        frontEndSession = 1;
+        thinkingOutput = 0;  // until "post", as the protocol has it for every version
+        thinkingProtocol2Form = 1;
+    }
     if (!handleCommandLine(firstLine)) return;
     char line[INPUT_LINE_SIZE];
     for (;;) {
+        if (quitRequested) return;
         if (analyzing && analysisFresh && !inputQueued()) {
             analyse();
             continue;

@@ -51,7 +51,7 @@ TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
             "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 "
             "reuse=0 analyze=1 myname=\"tavrik ") +
         TAVRIK_VERSION +
-        "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 exclude=1 "
+        "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 exclude=1 "
         "highlight=0 done=1\n";
     const struct {
         const char* input;
@@ -71,7 +71,7 @@ TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
         std::string banner = run.out.substr(0, run.out.find(c.answers.substr(0, 12)));
         EXPECT_EQ(banner.find(FEATURES) != std::string::npos, c.startFeatures) << run.out;
         EXPECT_TRUE(run.out.ends_with(c.answers)) << run.out;
-        EXPECT_EQ(run.err, std::string(c.input).starts_with("xboard") ? "#error: xboard\n" : "");
+        EXPECT_EQ(run.err, "");
     }
 }
 
