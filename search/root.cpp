@@ -310,16 +310,20 @@ static int scoreCandidates(int first, int end, uint64_t extraNodes, int* scores,
 // At a limited level, unless the clock, a command or a signal ended the search: the move to play chosen
 // among the best root moves within the level's margin, put first in the root list; score and line are set
 // to its own.
-static void chooseWeakerMove(int first, int end, int* score, const Move** line) {
+static void chooseWeakerMove(int first, int end, const StrengthLimits& limits, int* score,
+                             const Move** line) {
     static_assert(STRENGTH_CANDIDATES >= 2);
     if ((stopSearch && !nodeLimitStop) || searchAbandoned || terminationRequested) return;
     int scores[STRENGTH_CANDIDATES];
-    int count = scoreCandidates(first, end, strengthNodeBudget() / 2, scores, candidateLines);
-    int chosen = pickWithinMargin(scores, count, strengthMargin(), strengthChoiceSeed());
+    int count = scoreCandidates(first, end, limits.nodes / 2, scores, candidateLines);
+    int chosen = pickWithinMargin(scores, count, limits.margin, strengthChoiceSeed());
     if (chosen != 0) {
         Move m = moveList[first];
         moveList[first] = moveList[first + chosen];
         moveList[first + chosen] = m;
+        // The front end's last line is then the one of the move played.
+        thinkingPrinter(rootBestDepth, scores[chosen], clockNow - clockStart, nodeCount,
+                        candidateLines[chosen]);
     }
     *score = scores[chosen];
     *line = candidateLines[chosen];
@@ -351,10 +355,10 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     }
     const int limited = strengthIsLimited();
     const uint64_t savedNodeLimit = nodeLimit;
+    const StrengthLimits limits = strengthLimits(strengthChoiceSeed());
     if (limited) {
-        uint64_t budget = strengthNodeBudget();
-        if (nodeLimit == 0 || budget < nodeLimit) nodeLimit = budget;
-        if (strengthDepthCap() < maxDepth) maxDepth = strengthDepthCap();
+        if (nodeLimit == 0 || limits.nodes < nodeLimit) nodeLimit = limits.nodes;
+        if (limits.depth < maxDepth) maxDepth = limits.depth;
     }
     int endedOnTime = 0;
     if (multiPv > 1) {
@@ -383,7 +387,7 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     int score = rootBestScore;
     const Move* line = currentPv;
     // After iterations the clock ended, full strength would play at once: so does a limited level.
-    if (limited && !endedOnTime) chooseWeakerMove(first, end, &score, &line);
+    if (limited && !endedOnTime) chooseWeakerMove(first, end, limits, &score, &line);
     nodeLimit = savedNodeLimit;
     setSearchResult(result, score, rootBestDepth, static_cast<int>(clockNow - clockStart), moveList[first],
                     line);

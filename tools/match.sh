@@ -44,7 +44,8 @@ usage() {
     cat <<'EOF2'
 usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "engine command"
                       [-opt "name=value"]... [-skill level]]... [-j parallel games] [-o pgn file]
-                      [-b build dir] [-l learn file] [-a moves] [-ponder] [-uci] [-show]
+                      [-b build dir] [-l learn file] [-a moves] [-ponder] [-uci [-topt "name=value"]...]
+                      [-show]
   -n    games against each opponent, colours alternating, tavrik white first (default 2)
   -tc   minutes per time control, as xboard takes them: 1, 0.5 or 0:30 (default 1)
   -mps  moves per time control (default 40); 0: sudden death, the whole game in -tc minutes
@@ -72,6 +73,8 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
   -ponder  both sides ponder (think on the opponent's time; each game then keeps two cores busy);
         without it neither does
   -uci  tavrik plays in its UCI mode, through polyglot, instead of xboard's protocol
+  -topt a UCI option of tavrik's, set at its start (needs -uci): -topt "UCI_LimitStrength=true"
+        -topt "UCI_Elo=1500"; repeat it for more options
   -show print the watchdog's limit, xboard's command of each opponent's first game and the polyglot
         starters and ini files, then exit without installing, building or playing anything
 The summary names each opponent with the options given, and says what xboard or polyglot set in tavrik.
@@ -94,6 +97,7 @@ learn=
 adjudicate=0
 ponder=false
 tavrikUci=false
+tavrikOptions=
 show=false
 # Adds UCI option $2 (name=value) to the last opponent given; $1 is the option that asked for it.
 addOption() {
@@ -129,11 +133,15 @@ while [ $# -gt 0 ]; do
         -b) build=$2 ;;
         -l) learn=$2 ;;
         -a) adjudicate=$2 ;;
+        -topt)
+            [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+            tavrikOptions+="$2"$'\n' ;;
         *) usage >&2; exit 2 ;;
     esac
     shift 2
 done
 [ ${#engines[@]} -gt 0 ] || { engines=(/usr/games/fairymax); engineOptions=(""); }
+[ -z "$tavrikOptions" ] || [ "$tavrikUci" = true ] || { echo "match: -topt needs -uci" >&2; exit 2; }
 for number in "$games" "$mps" "$parallel" "$adjudicate"; do
     [[ $number =~ ^[0-9]+$ ]] || { echo "match: not a whole number: $number" >&2; exit 2; }
 done
@@ -181,6 +189,7 @@ fi
 pondering=(-xponder)
 [ "$ponder" = false ] || { pondering=(-ponder); clockText+=", pondering"; }
 [ "$tavrikUci" = false ] || clockText+=", tavrik in UCI mode"
+[ -z "$tavrikOptions" ] || { options=${tavrikOptions%$'\n'}; clockText+=" (${options//$'\n'/, })"; }
 
 # The name of opponent $1 in the summary: its name in the PGN (or its command), and its UCI options.
 labelOf() {
@@ -230,7 +239,8 @@ makeXboardCommand() {
     local dir=$4 engine=${engines[$2]} first second
     mkdir -p "$dir/tavrik" "$dir/opponent"
     if [ "$tavrikUci" = true ]; then
-        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" ""
+        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" \
+            "$tavrikOptions"
         writePolyglotStarter "$dir/tavrik"
         first="$dir/tavrik/polyglot.sh"
     else
