@@ -1,8 +1,10 @@
 #pragma once
 
-// Standard input as whole lines, read in blocks, with a queue in front of it: the search's clock check
-// takes the lines that are waiting without blocking, acts on the few that must act at once and queues
-// the rest in order, and the command loop reads the queue before the stream.
+// Standard input as whole lines, read in blocks, with one queue in front of it. A search's clock check
+// examines the waiting lines in order, each taken into the queue: the driver removes the few it acts on
+// at once and leaves the rest, which the command loop then reads in order before the stream. The queue
+// lives in a large zero-filled area that the system maps only as far as it is used, so no line length and
+// no number of lines a front end sends ahead keeps a search from seeing what comes behind them.
 
 #include <cstdint>
 
@@ -18,17 +20,24 @@ void setInputLineSize(int size);
 // waiting for it. 0 at the end of input, or when termination was requested. A line longer than the
 // line size allows is refused whole with one error line on standard error.
 int readInputLine(char* line);
-// The next line of standard input, waiting for it, past what the queue holds: for a search that has ended
-// and waits for the one command that may end it, while the lines it queued keep their place.
-int readStreamLine(char* line);
-// 1 when the queue has no room for another line.
+// 1 when the queue has no room for another line of the line size.
 int inputQueueFull();
-// The next line that is already waiting, without blocking, into line (INPUT_LINE_SIZE bytes); the queue is
-// left for readInputLine. 0 when no whole line is waiting, when the queue has no room for what the caller
-// might give back, or when the next line is longer than the queue holds (it waits for readInputLine).
+// The next line that is already waiting on the stream, without blocking, into line (INPUT_LINE_SIZE
+// bytes); the queue is left for readInputLine. 0 when no whole line is waiting, or when the next line is
+// longer than line holds (it waits for readInputLine).
 int takeWaitingLine(char* line);
 // Puts a line taken by takeWaitingLine at the end of the queue, for readInputLine.
 void deferInputLine(const char* line);
+// Makes the next examineInputLine start again at the first queued line: a new search looks at every line
+// that waits behind the command that started it.
+void startInputExamination();
+// The next line after those examined since startInputExamination: a queued one, else one from the stream,
+// which joins the end of the queue. With wait 0 only a line already waiting, with wait 1 waiting for one.
+// nullptr when there is none (wait 0), at the end of input, on a termination request, or when the queue is
+// full. The text stays valid until the next call of any function here.
+const char* examineInputLine(int wait);
+// Removes the line examineInputLine gave last from the queue: the driver has acted on it.
+void consumeExaminedLine();
 // Waits up to millis for standard input to have something to read; 1 when it has (or has ended).
 int waitForInput(int millis);
 // 1 when the queue holds a line for readInputLine.

@@ -35,11 +35,20 @@ void announceStartFeatures() {
     std::printf("feature done=1\n");
 }
 
+// Some GUIs find an engine's protocol by sending "xboard" and then "uci": the line after "xboard" decides.
+// It stays queued for the reader.
+static int nextLineIsUci() {
+    startInputExamination();
+    const char* next = examineInputLine(1);
+    return next != nullptr && std::strcmp(next, "uci") == 0;
+}
+
 void runCommandLoop() {
     // The first line decides the protocol: UCI GUIs open with "uci", xboard front ends with anything else.
     char line[INPUT_LINE_SIZE];
     if (!readInputLine(line)) return;
-    if (std::strcmp(line, "uci") == 0) {
+    if (std::strcmp(line, "uci") == 0 || (std::strcmp(line, "xboard") == 0 && nextLineIsUci())) {
+        if (line[0] == 'x') readInputLine(line);
         runUci();
     } else {
         runXboard(line);

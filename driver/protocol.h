@@ -6,5 +6,5 @@
 // reader then announces its own. Waits a moment for those lines; they stay queued for the command loop.
 void announceStartFeatures();
 // Reads commands until "quit" or the end of input, in the protocol that the first line asks for (UCI
-// after "uci", xboard otherwise).
+// after "uci", or after "xboard" followed by "uci"; xboard otherwise).
 void runCommandLoop();

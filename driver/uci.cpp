@@ -44,7 +44,16 @@ static int32_t pondering = 0;      // the running "go" is "go ponder" and no "po
 static int32_t stopRequested = 0;  // "stop" (or "quit") came during the search
 static int32_t quitRequested = 0;
 static int32_t infiniteSearch = 0;  // the running "go" waits for "stop" before its "bestmove"
+static int32_t endsByItself = 0;    // the running "go" (after "ponderhit", for a ponder search) has a limit
 static GoRequest ponderRequest;
+// What the lines examined during a search left in the queue for the command loop: a "go" among them
+// starts a search of its own, and a "stop" or "ponderhit" behind it belongs to that search.
+static int32_t searchQueued = 0;
+// The last "position" was refused: "go" has no position the front end knows of to search.
+static int32_t positionRefused = 0;
+// The engine's move of the last "go" is on the record, and no "position" came since: a repeated "go"
+// searches the position as sent, without that move.
+static int32_t engineMoveOnRecord = 0;
 
 static int applyPonder(int64_t, const char*, char*, int) { return 1; }
 
@@ -58,12 +67,12 @@ static int32_t engineMovedLast = 0;
 static int32_t extendedByOne = 0;  // the last "position" added exactly one move to the record
 // Lines of a UCI session: a "position" line lists the whole game.
 static char commandLine[LONG_LINE_SIZE];
-static char waitingLine[LONG_LINE_SIZE];
 
 static void printUciNote(const char* text) { std::printf("info string %s\n", text); }
 
 void resetUci() {
-    searching = pondering = stopRequested = quitRequested = infiniteSearch = 0;
+    searching = pondering = stopRequested = quitRequested = infiniteSearch = endsByItself = 0;
+    searchQueued = positionRefused = engineMoveOnRecord = 0;
     answersOpponent = engineMovedLast = extendedByOne = 0;
     thinkingPrinter = printThinking;
     bookNotePrinter = printBookNoteAsComment;
@@ -156,13 +165,14 @@ static void startNewGame() {
 }
 
 // "position startpos|fen FEN [moves ...]". A position that continues the game on the board keeps its
-// record (and what the store and the learning know of it); any other is set up anew.
-static void setPosition(const char* cursor) {
+// record (and what the store and the learning know of it); any other is set up anew. 0 when the position
+// is refused and the board is left as it was.
+static int setUpPosition(const char* cursor) {
     char token[INPUT_LINE_SIZE];
     char fen[INPUT_LINE_SIZE] = "";
     if (!nextToken(&cursor, token)) {
         sayInfo("position needs startpos or fen FEN; unchanged", "");
-        return;
+        return 0;
     }
     const char* moves = nullptr;
     if (std::strcmp(token, "startpos") == 0) {
@@ -178,14 +188,14 @@ static void setPosition(const char* cursor) {
             size_t length = std::strlen(fen);
             if (length + std::strlen(token) + 2 > sizeof fen) {
                 sayInfo("position: the FEN is too long; unchanged", "");
-                return;
+                return 0;
             }
             if (length > 0) fen[length++] = ' ';
             std::strcpy(fen + length, token);
         }
     } else {
         sayInfo("position needs startpos or fen FEN; unchanged: ", token);
-        return;
+        return 0;
     }
     // The start position's own text, so that a game from it goes to the games file as one from "new".
     if (std::strcmp(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") == 0)
@@ -208,7 +218,7 @@ static void setPosition(const char* cursor) {
         if (!setupFromFen(fen)) {
             if (setupFault != nullptr) std::printf("info string position: %s\n", setupFault);
             sayInfo("position: not a position the engine can set up; unchanged: ", fen);
-            return;
+            return 0;
         }
         engineMovedLast = 0;
         move = moves;
@@ -224,6 +234,12 @@ static void setPosition(const char* cursor) {
     }
     extendedByOne = added == 1 && engineMovedLast;
     if (added > 0) engineMovedLast = 0;
+    return 1;
+}
+
+static void setPosition(const char* cursor) {
+    engineMoveOnRecord = 0;
+    positionRefused = !setUpPosition(cursor);
 }
 
 static void printBestMove(const SearchResult& result, int found) {
@@ -233,6 +249,7 @@ static void printBestMove(const SearchResult& result, int found) {
         std::printf("bestmove 0000\n");
         return;
     }
+    if (bookMoveChosen) std::printf("info string book move %s\n", moveToText(result.move, text));
     Move expected = result.pv[0] == result.move ? result.pv[1] : 0;
     if (expected != 0) {
         std::printf("bestmove %s ponder %s\n", moveToText(result.move, text), moveToText(expected, reply));
@@ -253,7 +270,46 @@ static void applyGoLimits(const GoRequest& go) {
     }
 }
 
-static void handleLineDuringGo(char* line);
+static int handleLineDuringGo(const char* line);
+
+// A depth or a node count this large, with no clock, makes a search no one waits for to its end: a line
+// that cannot wait ends it as it would end "go infinite".
+constexpr int64_t UNENDING_DEPTH = 30;
+constexpr int64_t UNENDING_NODES = 10000000000;
+
+// 1 when a search under these limits ends by itself: a clock, or a depth or node count it reaches.
+static int limitsEndSearch(const GoRequest& request, int64_t depth, int64_t nodes) {
+    if (request.infinite) return 0;
+    return request.moveTime >= 0 || request.timeLeft >= 0 || depth <= UNENDING_DEPTH ||
+           (nodes > 0 && nodes <= UNENDING_NODES);
+}
+
+// Before a search: the position the front end sent last, without the move the engine played after it.
+static void restorePositionAsSent() {
+    if (!engineMoveOnRecord) return;
+    dropLastGameMove();
+    engineMoveOnRecord = 0;
+    engineMovedLast = 0;
+}
+
+// The lines that wait behind "go" are examined by its search from the first one on.
+static void startLinesDuringGo() {
+    startInputExamination();
+    searchQueued = 0;
+}
+
+// Until "stop" (or "ponderhit" for a ponder search, or a line that cannot wait) the answer waits; the
+// lines that come in the meantime are handled in order as they come.
+static void waitForStop() {
+    while (infiniteSearch && !stopRequested && !quitRequested) {
+        const char* line = examineInputLine(1);
+        if (line == nullptr) {
+            quitRequested = 1;
+            break;
+        }
+        if (handleLineDuringGo(line)) consumeExaminedLine();
+    }
+}
 
 static bool isGoKeyword(const char* token) {
     if (std::strcmp(token, "infinite") == 0 || std::strcmp(token, "ponder") == 0 ||
@@ -359,15 +415,20 @@ static void go(const char* cursor) {
     // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself, and
     // so does "mate" once it finds the mate.
     if (request.moveTime < 0 && request.timeLeft < 0 && !bounded) request.infinite = 1;
-    // An analysis reports the line of a forced move too; a game under a clock plays it at once.
-    rootLimits.searchForcedMove = analyseMode && request.timeLeft < 0 && !ponder;
+    // An analysis reports the line of a forced move too, and so does a search of one named move; a game
+    // under a clock plays it at once.
+    rootLimits.searchForcedMove =
+        (analyseMode || rootLimits.moveCount > 0) && request.timeLeft < 0 && !ponder;
 
+    restorePositionAsSent();
+    startLinesDuringGo();
     int engineSide = position.side;
     int answering = extendedByOne;
     searching = 1;
     pondering = ponder;
     stopRequested = 0;
     infiniteSearch = request.infinite || ponder;
+    endsByItself = !ponder && limitsEndSearch(request, depth, nodes);
     ponderRequest = request;
     if (ponder) {
         applyNoTimeLimit();
@@ -377,17 +438,16 @@ static void go(const char* cursor) {
     depthLimit = static_cast<int32_t>(depth);
     nodeLimit = static_cast<uint64_t>(nodes);
     SearchResult result;
-    int found = searchGamePosition(&result, !request.infinite);
-    if (mateLimitMet && !ponder) infiniteSearch = 0;
+    int found = 0;
+    if (positionRefused) {
+        sayInfo("no position to search: the last position was refused", "");
+    } else {
+        found = searchGamePosition(&result, !request.infinite);
+        if (mateLimitMet && !ponder) infiniteSearch = 0;
+    }
     clearRootLimits();
     // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
-    while (infiniteSearch && !stopRequested && !quitRequested) {
-        if (!readStreamLine(waitingLine)) {
-            quitRequested = 1;
-            break;
-        }
-        handleLineDuringGo(waitingLine);
-    }
+    waitForStop();
     searching = 0;
     depthLimit = MAX_ITERATION_DEPTH;
     nodeLimit = 0;
@@ -403,46 +463,69 @@ static void go(const char* cursor) {
         pondering = 0;
         return;
     }
-    if (playEngineMove(result, engineSide, answering)) engineMovedLast = 1;
+    if (playEngineMove(result, engineSide, answering)) engineMovedLast = engineMoveOnRecord = 1;
     extendedByOne = 0;
 }
 
-// While "go" runs: "isready" is answered at once, "stop", "ponderhit" and "quit" act at once, anything
-// else waits for the "bestmove".
-static void handleLineDuringGo(char* line) {
-    char command[INPUT_LINE_SIZE];
-    const char* cursor = line;
-    if (!nextToken(&cursor, command)) return;
-    if (std::strcmp(command, "isready") == 0) {
-        std::printf("readyok\n");
-    } else if (std::strcmp(command, "stop") == 0) {
-        stopRequested = 1;
-        if (pondering) {
-            abandonSearch();
-        } else {
-            stopSearchNow();
-        }
-    } else if (std::strcmp(command, "ponderhit") == 0) {
-        if (pondering) {
-            pondering = 0;
-            infiniteSearch = ponderRequest.infinite;
-            applyGoLimits(ponderRequest);  // counted from the start of the ponder search
-        }
-    } else if (std::strcmp(command, "quit") == 0) {
-        quitRequested = 1;
+// Lines that change what the next search starts from: a search that would not end by itself ends at
+// once for them, since a front end that sends them waits for nothing more from it.
+static int cannotWait(const char* command) {
+    return std::strcmp(command, "position") == 0 || std::strcmp(command, "go") == 0 ||
+           std::strcmp(command, "setoption") == 0 || std::strcmp(command, "ucinewgame") == 0;
+}
+
+// Ends the running search with its answer; a ponder search's result is not kept.
+static void endSearchWithAnswer() {
+    stopRequested = 1;
+    if (pondering) {
         abandonSearch();
-    } else if (std::strcmp(command, "debug") == 0) {
-        // Nothing more to say while searching.
-    } else if (inputQueueFull() || std::strlen(line) >= INPUT_LINE_SIZE) {
-        sayInfo("too many commands during a search, or too long a line; dropped: ", command);
     } else {
-        deferInputLine(line);
+        stopSearchNow();
     }
 }
 
+// A line examined while "go" runs, in the order the front end sent it: 1 when it was acted on at once
+// ("quit" wherever it stands; "isready"; "stop" and "ponderhit" unless a "go" waits before them), 0 when
+// it waits in the queue for the command loop. A line that cannot wait ends a search that would not end by
+// itself.
+static int handleLineDuringGo(const char* line) {
+    char command[INPUT_LINE_SIZE];
+    const char* cursor = line;
+    if (!nextToken(&cursor, command)) return 1;
+    if (std::strcmp(command, "quit") == 0) {
+        quitRequested = 1;
+        abandonSearch();
+        return 1;
+    }
+    if (std::strcmp(command, "isready") == 0) {
+        std::printf("readyok\n");
+        return 1;
+    }
+    if (std::strcmp(command, "debug") == 0) return 1;  // nothing more to say while searching
+    if (!searchQueued && std::strcmp(command, "stop") == 0) {
+        endSearchWithAnswer();
+        return 1;
+    }
+    if (!searchQueued && std::strcmp(command, "ponderhit") == 0) {
+        if (pondering) {
+            pondering = 0;
+            infiniteSearch = ponderRequest.infinite;
+            endsByItself = limitsEndSearch(ponderRequest, depthLimit, static_cast<int64_t>(nodeLimit));
+            applyGoLimits(ponderRequest);  // counted from the start of the ponder search
+        }
+        return 1;
+    }
+    if (!searchQueued && cannotWait(command) && !stopRequested && (infiniteSearch || !endsByItself))
+        endSearchWithAnswer();
+    if (std::strcmp(command, "go") == 0) searchQueued = 1;
+    return 0;
+}
+
 static void pollUciInput() {
-    char line[INPUT_LINE_SIZE];
-    while (!stopSearch && takeWaitingLine(line)) handleLineDuringGo(line);
+    const char* line = nullptr;
+    while (!stopSearch && (line = examineInputLine(0)) != nullptr) {
+        if (handleLineDuringGo(line)) consumeExaminedLine();
+    }
     if (!stopSearch && inputEnded() && infiniteSearch) {
         quitRequested = 1;
         abandonSearch();

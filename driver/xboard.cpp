@@ -63,10 +63,24 @@ static SavedLimits limitsBeforePonder;     // the engine's own clock, set aside 
 // the front end sets the time control once per game, before it sets up the position.
 static char secondsPerMove[INPUT_LINE_SIZE];
 
-static int protocol2() { return protocolVersion >= PROTOCOL_2; }
+// A session that opened with "xboard" is a front end's, whether or not it sends "protover": the front ends
+// that never send it (GNOME Chess, Knights) still send protocol-2 commands such as "sd" and "level".
+static int32_t frontEndSession = 0;
+// What the lines examined during a search left in the queue: a line that starts a search of its own
+// makes a "?" behind it belong to that search.
+static int32_t linesKept = 0;
+static int32_t searchQueued = 0;
+// The engine's own search was cut short by a command that makes its move pointless ("force", "new", ...).
+static int32_t thinkingInterrupted = 0;
+static int32_t quitRequested = 0;  // "quit" came during a search: the process ends without its move
+
+static int32_t protoverSeen = 0;
+
+static int protocol2() { return protocolVersion >= PROTOCOL_2 || (frontEndSession && !protoverSeen); }
 
 void resetXboard() {
     protocolVersion = 0;
+    frontEndSession = protoverSeen = linesKept = searchQueued = thinkingInterrupted = quitRequested = 0;
     ponderEnabled = analyzing = analysisFresh = pondering = ponderHit = 0;
     secondsPerMove[0] = '\0';
     thinkingProtocol2Form = 0;
@@ -181,14 +195,23 @@ static void applyRootMoveSet() {
 
 static void ponderAfter(const SearchResult& played);
 
+// The lines waiting behind the command that starts a search are examined by it from the first one on.
+static void startLinesDuringSearch() {
+    startInputExamination();
+    linesKept = searchQueued = 0;
+}
+
 // Thinks and plays the engine's move; answersOpponent is 0 for "go", which reports a failure.
 static void thinkAndPlay(int answersOpponent) {
     int engineSide = position.side;
     prepareMoveLimits(protocol2());
     SearchResult result;
     applyRootMoveSet();
+    startLinesDuringSearch();
+    thinkingInterrupted = 0;
     int found = searchGamePosition(&result, 1);
     clearRootLimits();
+    if (thinkingInterrupted || quitRequested) return;
     if (!found) {
         if (!answersOpponent) printError("go");
         return;
@@ -396,6 +419,7 @@ int handleCommandLine(char* line) {
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "protover") == 0) {
         protocolVersion = number != nullptr ? parseDecimal(number) : 0;
+        protoverSeen = 1;
         if (protocol2()) {
             std::printf(FEATURES_2, ENGINE_NAME, TAVRIK_VERSION);
             thinkingProtocol2Form = 1;  // protocol-2 front ends read the fourth column as the node count
@@ -448,25 +472,51 @@ static int handleHarmlessLine(char* line, const char* command) {
     return 0;
 }
 
-// While the engine thinks on its own move only "?" acts; everything else waits for the move.
-static void handleLineWhileThinking(char* line, const char* command) {
-    if (protocol2() && std::strcmp(command, "?") == 0 && line[std::strspn(line, "? ")] == '\0') {
+// Commands after which the move the engine thinks about has no use: the game it was for is left, changed
+// or over, so the search ends without a move and the command is then handled.
+static int interruptsThinking(const char* command) {
+    constexpr const char* interrupting[] = {"force", "new", "setboard", "undo", "remove", "result"};
+    for (const char* name : interrupting)
+        if (std::strcmp(command, name) == 0) return 1;
+    return 0;
+}
+
+// A line that starts a search of its own once it is handled.
+static int startsSearch(const char* command) {
+    if (std::strcmp(command, "go") == 0 || std::strcmp(command, "usermove") == 0 ||
+        std::strcmp(command, "analyze") == 0 || std::strcmp(command, "playother") == 0)
+        return 1;
+    return looksLikeMove(command);
+}
+
+// While the engine thinks on its own move "?" moves now and the interrupting commands end the search
+// without a move; everything else waits for the move (a "ping" is answered after it, as it must be).
+static int handleLineWhileThinking(char* line, const char* command) {
+    if (protocol2() && !searchQueued && std::strcmp(command, "?") == 0 &&
+        line[std::strspn(line, "? ")] == '\0') {
         stopSearchNow();
-        return;
+        return 1;
     }
-    deferInputLine(line);
+    if (!searchQueued && !thinkingInterrupted && interruptsThinking(command)) {
+        thinkingInterrupted = 1;
+        abandonSearch();
+    }
+    return 0;
 }
 
 // Analysis shows progress on "."; every other line that is not harmless ends this search and is handled
-// before the analysis starts again (a new position, or "exit").
-static void handleLineWhileAnalysing(char* line, const char* command) {
+// before the analysis starts again (on the position it leaves, or not at all after "exit").
+static int handleLineWhileAnalysing(char* line, const char* command) {
     if (std::strcmp(command, ".") == 0) {
         printStat01();
-        return;
+        return 1;
     }
-    if (!inputQueued() && handleHarmlessLine(line, command)) return;
-    abandonSearch();
-    deferInputLine(line);
+    if (!linesKept && handleHarmlessLine(line, command)) return 1;
+    if (!searchAbandoned) {
+        abandonSearch();
+        analysisFresh = 1;
+    }
+    return 0;
 }
 
 // After a hit the clock of the engine's move applies, counted from the start of the ponder search.
@@ -477,7 +527,7 @@ static void startOwnSearchAfterHit() {
 }
 
 // Pondering: the expected reply turns the search into the engine's own; any other move or command ends it.
-static void handleLineWhilePondering(char* line, const char* command) {
+static int handleLineWhilePondering(char* line, const char* command) {
     char token[INPUT_LINE_SIZE];
     const char* move = command;
     if (std::strcmp(command, "usermove") == 0) {
@@ -485,39 +535,64 @@ static void handleLineWhilePondering(char* line, const char* command) {
         nextToken(&cursor, token);
         move = nextToken(&cursor, token) ? token : "";
     }
-    if (std::strcmp(move, expectedReply) == 0) {
+    if (!linesKept && std::strcmp(move, expectedReply) == 0) {
         ponderHit = 1;
         pondering = 0;
         startOwnSearchAfterHit();
-        return;
+        return 1;
     }
-    if (std::strcmp(command, "time") == 0) {
+    if (!linesKept && std::strcmp(command, "time") == 0) {
         const char* cursor = line;
         nextToken(&cursor, ponderClock);  // the command word
         if (!nextToken(&cursor, ponderClock)) ponderClock[0] = '\0';
         ponderClockSeen = 1;
-        return;
+        return 1;
     }
-    if (!inputQueued() && handleHarmlessLine(line, command)) return;
+    if (!linesKept && handleHarmlessLine(line, command)) return 1;
     abandonSearch();
-    deferInputLine(line);
+    return 0;
 }
 
-static void handleLineDuringSearch(char* line) {
+// A line examined during a search, in the order the front end sent it: 1 when it was acted on at once,
+// 0 when it waits in the queue for the command loop. "quit" ends the search and the process wherever it
+// stands.
+static int handleLineDuringSearch(const char* text) {
+    char line[INPUT_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", text);
     char command[INPUT_LINE_SIZE];
     firstToken(line, command);
-    if (pondering) {
-        handleLineWhilePondering(line, command);
-    } else if (analyzing) {
-        handleLineWhileAnalysing(line, command);
-    } else {
-        handleLineWhileThinking(line, command);
+    if (command[0] == '\0') return 1;
+    // The original subset handles every command after the search, as a person at a terminal expects.
+    if (!protocol2() && !pondering && !analyzing) {
+        linesKept = 1;
+        return 0;
     }
+    if (std::strcmp(command, "quit") == 0) {
+        quitRequested = 1;
+        pondering = 0;
+        abandonSearch();
+        return 1;
+    }
+    int done;
+    if (pondering) {
+        done = handleLineWhilePondering(line, command);
+    } else if (analyzing) {
+        done = handleLineWhileAnalysing(line, command);
+    } else {
+        done = handleLineWhileThinking(line, command);
+    }
+    if (!done) {
+        linesKept = 1;
+        if (startsSearch(command)) searchQueued = 1;
+    }
+    return done;
 }
 
 static void pollInput() {
-    char line[INPUT_LINE_SIZE];
-    while (!stopSearch && takeWaitingLine(line)) handleLineDuringSearch(line);
+    const char* line = nullptr;
+    while (!stopSearch && (line = examineInputLine(0)) != nullptr) {
+        if (handleLineDuringSearch(line)) consumeExaminedLine();
+    }
     // With the input gone nothing can end an analysis or a ponder search any more.
     if (!stopSearch && inputEnded() && (pondering || analyzing)) abandonSearch();
 }
@@ -541,16 +616,18 @@ static void ponderAfter(const SearchResult& played) {
         limitsBeforePonder = saveLimits();
         applyNoTimeLimit();
         int engineSide = position.side;
+        startLinesDuringSearch();
         int found = searchGamePosition(&result, 1);
         // A ponder search that ended by itself (a mate found, a single reply) waits for the opponent.
-        char line[INPUT_LINE_SIZE];
         while (pondering && !searchAbandoned) {
-            if (inputQueueFull() || !readStreamLine(line)) {
+            const char* line = examineInputLine(1);
+            if (line == nullptr) {
                 abandonSearch();
                 break;
             }
-            handleLineDuringSearch(line);
+            if (handleLineDuringSearch(line)) consumeExaminedLine();
         }
+        if (quitRequested) return;
         if (!ponderHit) {
             pondering = 0;
             restoreLimits(limitsBeforePonder);
@@ -571,6 +648,7 @@ static void analyse() {
     SearchResult result;
     applyRootMoveSet();
     rootLimits.searchForcedMove = 1;  // an analysis shows the line of a forced move too
+    startLinesDuringSearch();
     searchGamePosition(&result, 0);
     clearRootLimits();
     restoreLimits(saved);
@@ -578,9 +656,15 @@ static void analyse() {
 
 void runXboard(char* firstLine) {
     searchHook = pollInput;
+    if (std::strcmp(firstLine, "xboard") == 0) {
+        frontEndSession = 1;
+        thinkingOutput = 0;  // until "post", as the protocol has it for every version
+        thinkingProtocol2Form = 1;
+    }
     if (!handleCommandLine(firstLine)) return;
     char line[INPUT_LINE_SIZE];
     for (;;) {
+        if (quitRequested) return;
         if (analyzing && analysisFresh && !inputQueued()) {
             analyse();
             continue;

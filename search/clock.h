@@ -38,6 +38,8 @@ extern int64_t steadyStart;
 extern int32_t fineClock;
 // Nodes after which the search stops at its next clock reading; 0 for no limit.
 extern uint64_t nodeLimit;
+// 1 when the running search was stopped by nodeLimit alone (no clock, command or signal stopped it).
+extern int32_t nodeLimitStop;
 // 1 (the default) prints the thinking lines; the bench clears it, which changes nothing in the search.
 extern int32_t thinkingOutput;
 // 1 writes the thinking line as protocol-2 front ends read it: the node count in the fourth column instead

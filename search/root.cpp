@@ -16,6 +16,7 @@
 #include "search/alphabeta.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 constexpr int MATE_BOUND = 999900;
@@ -43,6 +44,7 @@ void clearRootLimits() {
 }
 
 int32_t analyseMode = 0;
+int32_t bookMoveChosen = 0;
 
 static int applyAnalyseMode(int64_t on, const char*, char*, int) {
     analyseMode = static_cast<int32_t>(on);
@@ -54,9 +56,22 @@ static int applyMultiPv(int64_t lines, const char*, char*, int) {
     return 1;
 }
 
+static int applyLimitStrength(int64_t on, const char*, char*, int) {
+    setStrengthLimited(static_cast<int>(on));
+    return 1;
+}
+
+static int applyStrengthElo(int64_t elo, const char*, char*, int) {
+    setStrengthElo(static_cast<int>(elo));
+    return 1;
+}
+
 const EngineOption rootOptions[ROOT_OPTION_COUNT] = {
     {"UCI_AnalyseMode", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 1, applyAnalyseMode},
     {"MultiPV", OPTION_SPIN, 1, 1, MULTI_PV_LIMIT, nullptr, nullptr, 0, applyMultiPv},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, 0, applyLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, STRENGTH_ELO_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, nullptr, nullptr, 0,
+     applyStrengthElo},
 };
 
 void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Move move, const Move* line) {
@@ -67,6 +82,11 @@ void setSearchResult(SearchResult* result, int score, int depth, int elapsed, Mo
     if (line != nullptr)
         for (int i = 0; i < PV_RESULT_MOVES && line[i] != 0; ++i) result->pv[i] = line[i];
     result->move = move;
+}
+
+static int storedDepthAtMost(int depth) {
+    const StoredPosition* stored = storeLookup();
+    return stored == nullptr || stored->depth <= depth;
 }
 
 static void seedRandom() { std::srand(static_cast<unsigned>(clockSource())); }
@@ -242,7 +262,8 @@ static void iterateLines(int maxDepth) {
     rootReports = 1;
 }
 
-static void iterate(int maxDepth) {
+// Returns 1 when the clock ended the iterations between two of them.
+static int iterate(int maxDepth) {
     rootSearchCount = 0;
     for (int depth = FIRST_ITERATION; depth <= maxDepth; ++depth) {
         int inCheck = sideToMoveInCheck();
@@ -259,14 +280,86 @@ static void iterate(int maxDepth) {
         }
         if (depth > MATE_STOP_DEPTH) {
             if (score > MATE_BOUND || score < -MATE_BOUND) break;
-            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) break;
+            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) return 1;
         }
-        if (clockLimitPassed()) break;  // a further iteration would only be cut off at its first clock test
+        if (clockLimitPassed())
+            return 1;  // a further iteration would only be cut off at its first clock test
         halveHistoryTable();
     }
+    return 0;
+}
+
+static Move candidateLines[STRENGTH_CANDIDATES][LINE_SIZE];  // the lines a limited level chooses from
+
+static void printNoThinking(int, int, int64_t, uint64_t, const uint32_t*) {}
+
+// The root moves after the first, scored at the depth the search reached: each by a root search of the
+// moves not scored yet (those before it are kept out of the list), so each score is the best of the rest.
+// The first root move and its score and line are the search's own. Fills scores and lines best first and
+// returns how many moves were scored; each further search may use extraNodes more nodes, and a search the
+// clock or a node limit cuts off ends the scoring without its move.
+static int scoreCandidates(int first, int end, uint64_t extraNodes, int* scores, Move (*lines)[LINE_SIZE]) {
+    scores[0] = rootBestScore;
+    std::memcpy(lines[0], currentPv, LINE_SIZE * sizeof(Move));
+    const int depth = rootBestDepth;
+    if (depth < FIRST_ITERATION) return 1;
+    const int32_t savedBestScore = rootBestScore;
+    const int32_t savedBudgetExtended = budgetExtended;
+    const int32_t savedStop = stopSearch;
+    const uint64_t savedNodeLimit = nodeLimit;
+    const ThinkingPrinter savedPrinter = thinkingPrinter;
+    thinkingPrinter = printNoThinking;
+    budgetExtended = 1;  // the scoring takes no more of the clock than the budget
+    const int inCheck = sideToMoveInCheck();
+    int count = 1;
+    while (count < STRENGTH_CANDIDATES && first + count < end) {
+        if (clockLimitPassed() || readSearchClock() - clockStart > timeBudget) break;
+        uint64_t limit = nodeCount + extraNodes;
+        if (savedNodeLimit != 0 && savedNodeLimit < limit) limit = savedNodeLimit;
+        if (nodeCount >= limit) break;
+        nodeLimit = limit;
+        stopSearch = 0;
+        nodeLimitStop = 0;
+        for (Move& m : prevPv) m = 0;
+        lines[count][0] = 0;
+        moveStart[0] = first + count;
+        rootSearchCount += 1;
+        int score = searchPv(-ROOT_WINDOW, ROOT_WINDOW, depth, inCheck, lines[count], nullptr);
+        moveStart[0] = first;
+        if (stopSearch) break;
+        selectNextMove(first + count, end);
+        scores[count] = score;
+        ++count;
+    }
+    stopSearch = savedStop;
+    nodeLimit = savedNodeLimit;
+    budgetExtended = savedBudgetExtended;
+    thinkingPrinter = savedPrinter;
+    rootBestScore = savedBestScore;
+    rootBestDepth = depth;
+    return count;
+}
+
+// At a limited level, unless the clock, a command or a signal ended the search: the move to play chosen
+// among the best root moves within the level's margin, put first in the root list; score and line are set
+// to its own.
+static void chooseWeakerMove(int first, int end, int* score, const Move** line) {
+    static_assert(STRENGTH_CANDIDATES >= 2);
+    if ((stopSearch && !nodeLimitStop) || searchAbandoned || terminationRequested) return;
+    int scores[STRENGTH_CANDIDATES];
+    int count = scoreCandidates(first, end, strengthNodeBudget() / 2, scores, candidateLines);
+    int chosen = pickWithinMargin(scores, count, strengthMargin(), strengthChoiceSeed());
+    if (chosen != 0) {
+        Move m = moveList[first];
+        moveList[first] = moveList[first + chosen];
+        moveList[first + chosen] = m;
+    }
+    *score = scores[chosen];
+    *line = candidateLines[chosen];
 }
 
 int think(SearchResult* result, int maxDepth, int useBook) {
+    bookMoveChosen = 0;
     prepareSearch();
     mateLimitMet = 0;
     rootLineCount = 0;
@@ -286,8 +379,17 @@ int think(SearchResult* result, int maxDepth, int useBook) {
     Move book = useBook && !restricted ? bookMove(first, end) : 0;
     if (book != 0) {
         setSearchResult(result, 0, 0, 0, book, nullptr);
+        bookMoveChosen = 1;
         return 1;
     }
+    const int limited = strengthIsLimited();
+    const uint64_t savedNodeLimit = nodeLimit;
+    if (limited) {
+        uint64_t budget = strengthNodeBudget();
+        if (nodeLimit == 0 || budget < nodeLimit) nodeLimit = budget;
+        if (strengthDepthCap() < maxDepth) maxDepth = strengthDepthCap();
+    }
+    int endedOnTime = 0;
     if (multiPv > 1) {
         iterateLines(maxDepth);
         if (rootLineCount > 0) {
@@ -302,7 +404,7 @@ int think(SearchResult* result, int maxDepth, int useBook) {
             for (Move& m : currentPv) m = 0;
         }
     } else {
-        iterate(maxDepth);
+        endedOnTime = iterate(maxDepth);
         selectNextMove(first, end);  // the highest root score first; the earliest wins among equals
         if (currentPv[0] != 0 && currentPv[0] == moveList[first]) {
             rootLineCount = 1;
@@ -311,9 +413,16 @@ int think(SearchResult* result, int maxDepth, int useBook) {
             copyLine(rootLines[0].moves, currentPv);
         }
     }
-    setSearchResult(result, rootBestScore, rootBestDepth, static_cast<int>(clockNow - clockStart),
-                    moveList[first], currentPv);
-    // A search of some root moves only has not found the position's score.
-    if (!searchAbandoned && !restricted) storeSearchResult(rootBestScore, rootBestDepth);
+    int score = rootBestScore;
+    const Move* line = currentPv;
+    // After iterations the clock ended, full strength would play at once: so does a limited level.
+    if (limited && !endedOnTime) chooseWeakerMove(first, end, &score, &line);
+    nodeLimit = savedNodeLimit;
+    setSearchResult(result, score, rootBestDepth, static_cast<int>(clockNow - clockStart), moveList[first],
+                    line);
+    // A search of some root moves only has not found the position's score; a limited level's shallow
+    // search does not replace a deeper one that the store (and so the learn file) already holds.
+    if (!searchAbandoned && !restricted && (!limited || storedDepthAtMost(rootBestDepth)))
+        storeSearchResult(rootBestScore, rootBestDepth);
     return 1;
 }

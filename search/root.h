@@ -51,8 +51,11 @@ void clearRootLimits();
 
 // 1 while a UCI front end analyses ("UCI_AnalyseMode"): the book is never asked.
 extern int32_t analyseMode;
-constexpr int ROOT_OPTION_COUNT = 2;
-extern const EngineOption rootOptions[ROOT_OPTION_COUNT];  // "UCI_AnalyseMode", "MultiPV"
+// 1 when the move of the last think came from the book, unsearched.
+extern int32_t bookMoveChosen;
+// "UCI_AnalyseMode", "MultiPV"; "UCI_LimitStrength" and "UCI_Elo", the strength level (search/strength.h).
+constexpr int ROOT_OPTION_COUNT = 4;
+extern const EngineOption rootOptions[ROOT_OPTION_COUNT];
 
 // Finds the move to play in the current position; 1 with result filled, 0 when there is no legal move.
 // maxDepth caps the iterations (the engine plays with MAX_ITERATION_DEPTH); useBook 0 never asks the book

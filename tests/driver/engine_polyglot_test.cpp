@@ -114,8 +114,8 @@ TEST(EnginePolyglot, BookMovesComeFirstAndEveryBadFileIsRefused) {
                   },
                   "info string BookFile: " + escaped(book) +
                       ", 4 entries\n"
-                      "bestmove e2e4\n"
-                      "bestmove f1b5\n"
+                      "info string book move e2e4\nbestmove e2e4\n"
+                      "info string book move f1b5\nbestmove f1b5\n"
                       "info string BookFile: " +
                       path + "/books is a directory, not a book file" + keeps +
                       "info string BookFile: " + path + "/fifo is a FIFO, not a book file" + keeps +
@@ -127,7 +127,7 @@ TEST(EnginePolyglot, BookMovesComeFirstAndEveryBadFileIsRefused) {
                       "lower than the one before it\\)" +
                       keeps + "info string BookFile: cannot open " + path +
                       "/missing.bin \\(No such file or directory\\)" + keeps +
-                      "bestmove g1f3\n"
+                      "info string book move g1f3\nbestmove g1f3\n"
                       "info string BookFile: the book move d8d5 is not legal here; left out\n" +
                       INFO +
                       "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\n"
@@ -144,7 +144,7 @@ TEST(EnginePolyglot, OwnBookFalseTurnsThePolyglotBookOffToo) {
         {"setoption name OwnBook value false", "setoption name BookFile value " + book, "position startpos",
          "go depth 2", "setoption name OwnBook value true", "position startpos", "go depth 2"},
         "info string BookFile: " + escaped(book) + ", 4 entries\n" + INFO +
-            "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\nbestmove e2e4\n");
+            "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\ninfo string book move e2e4\nbestmove e2e4\n");
 }
 
 // Every record of a learn file, as text, sorted (a save reverses the order within a bucket).
@@ -178,7 +178,11 @@ TEST(EnginePolyglot, GamesFromThePolyglotBookKeepTheLearnFile) {
                            "position startpos moves e2e4 e7e5\ngo depth 3\n"
                            "position startpos moves e2e4 e7e5 g1f3 b8c6\ngo depth 3\nquit\n";
     EngineRun run = dir.run(bookGame);
-    EXPECT_NE(run.out.find("bestmove e2e4\nbestmove g1f3\nbestmove f1b5\n"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("info string book move e2e4\nbestmove e2e4\ninfo string book move g1f3\nbestmove g1f3\n"
+                     "info string book move f1b5\nbestmove f1b5\n"),
+        std::string::npos)
+        << run.out;
     EXPECT_EQ(learnRecords(learnFile), before);
 
     run = dir.run("uci\nsetoption name BookFile value " + book +

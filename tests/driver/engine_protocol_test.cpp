@@ -71,7 +71,7 @@ TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
         std::string banner = run.out.substr(0, run.out.find(c.answers.substr(0, 12)));
         EXPECT_EQ(banner.find(FEATURES) != std::string::npos, c.startFeatures) << run.out;
         EXPECT_TRUE(run.out.ends_with(c.answers)) << run.out;
-        EXPECT_EQ(run.err, std::string(c.input).starts_with("xboard") ? "#error: xboard\n" : "");
+        EXPECT_EQ(run.err, "");
     }
 }
 

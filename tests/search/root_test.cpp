@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "book/store.h"
 #include "movegen/legal.h"
@@ -32,6 +33,7 @@ protected:
         searchPly = 0;
         multiPv = 1;
         clearRootLimits();
+        thinkingPrinter = printThinking;
     }
     // Sets up fen with a clock that never stops the search.
     static void setUp(const char* fen) {
@@ -203,6 +205,49 @@ TEST_F(Think, SeveralLinesAreBestFirstWithDistinctFirstMoves) {
         EXPECT_EQ(static_cast<int>(firstMoves.size()), rootLineCount);
         EXPECT_EQ(searchPly, 0);
         EXPECT_EQ(positionIsConsistent(), 1);
+    }
+}
+
+struct PrintedLine {
+    int depth;
+    int number;
+    int score;
+    Move first;
+};
+std::vector<PrintedLine> printedLines;
+void capturePrintedLine(int depth, int score, int64_t, uint64_t, const uint32_t* line) {
+    printedLines.push_back({depth, thinkingLineNumber, score, line[0]});
+}
+
+// A search of several lines prints each depth's lines once it is complete, numbered in score order;
+// a plain search prints every new best move unnumbered.
+TEST_F(Think, SeveralLinesArePrintedNumberedAtEveryDepth) {
+    for (int lines : {1, 3}) {
+        SCOPED_TRACE(lines);
+        setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+        multiPv = lines;
+        printedLines.clear();
+        thinkingOutput = 1;
+        thinkingPrinter = capturePrintedLine;
+        SearchResult result;
+        ASSERT_EQ(think(&result, 5), 1);
+        EXPECT_EQ(thinkingLineNumber, 0);
+        ASSERT_FALSE(printedLines.empty());
+        if (lines == 1) {
+            for (const PrintedLine& p : printedLines) EXPECT_EQ(p.number, 0);
+            continue;
+        }
+        ASSERT_EQ(printedLines.size(), 4u * lines);  // depths 2 to 5
+        for (size_t i = 0; i < printedLines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(printedLines[i].depth, 2 + static_cast<int>(i) / lines);
+            EXPECT_EQ(printedLines[i].number, 1 + static_cast<int>(i) % lines);
+            if (printedLines[i].number > 1) {
+                EXPECT_LE(printedLines[i].score, printedLines[i - 1].score);
+                EXPECT_NE(printedLines[i].first, printedLines[i - 1].first);
+            }
+        }
+        EXPECT_EQ(printedLines[printedLines.size() - lines].first, result.move);
     }
 }
 
