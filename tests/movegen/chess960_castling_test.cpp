@@ -81,7 +81,8 @@ TEST_F(Chess960, PerftMatchesTheReferenceTable) {
         }
         ASSERT_EQ(setupFromFen(row.fen.c_str()), 1);
         for (size_t depth = 1; depth <= row.counts.size(); ++depth)
-            EXPECT_EQ(perft(static_cast<int>(depth)), row.counts[depth - 1]) << "depth " << depth;
+            EXPECT_EQ(perft(static_cast<int>(depth), PERFT_ALL_MOVES), row.counts[depth - 1])
+                << "depth " << depth;
         EXPECT_EQ(positionIsConsistent(), 1);
     }
 }
