@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "book/book_choice.h"
+#include "book/polyglot.h"
 #include "driver/input.h"
 #include "driver/time_control.h"
 #include "driver/uci.h"
+#include "position/setup.h"
 #include "search/root.h"
 #include "search/tt.h"
 
@@ -20,8 +22,13 @@ struct OptionTable {
 
 // The order of the older options is the order UCI front ends have always been shown.
 constexpr OptionTable optionTables[] = {
-    {ttOptions, TT_OPTION_COUNT},   {bookOptions, BOOK_OPTION_COUNT}, {timeOptions, TIME_OPTION_COUNT},
-    {uciOptions, UCI_OPTION_COUNT}, {rootOptions, ROOT_OPTION_COUNT},
+    {ttOptions, TT_OPTION_COUNT},
+    {bookOptions, BOOK_OPTION_COUNT},
+    {polyglotOptions, POLYGLOT_OPTION_COUNT},
+    {timeOptions, TIME_OPTION_COUNT},
+    {uciOptions, UCI_OPTION_COUNT},
+    {rootOptions, ROOT_OPTION_COUNT},
+    {positionOptions, POSITION_OPTION_COUNT},
 };
 
 int engineOptionCount() {

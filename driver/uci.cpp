@@ -6,6 +6,7 @@
 
 #include "book/book_choice.h"
 #include "book/game_record.h"
+#include "book/polyglot.h"
 #include "driver/engine.h"
 #include "driver/games_file.h"
 #include "driver/input.h"
@@ -24,9 +25,10 @@ constexpr int MATED_SCORE = 999999;       // a side mated at ply p scores p - 99
 constexpr int MATE_SCORE_BOUND = 999900;  // beyond it a score is a mate
 constexpr char EMPTY_TEXT[] = "<empty>";
 
-// The limits of "go" that take a number ("mate" is read and not used).
+// The limits of "go" that take a number.
 constexpr const char* numericLimits[] = {"wtime",    "btime", "winc",  "binc", "movestogo",
                                          "movetime", "depth", "nodes", "mate"};
+constexpr int64_t MATE_MOVES_LIMIT = 1000;  // longer than any mate a search of 90 plies can find
 
 // What "go" asked for, kept for "ponderhit": the clock applies once the expected move is played.
 struct GoRequest {
@@ -66,15 +68,20 @@ static int32_t extendedByOne = 0;  // the last "position" added exactly one move
 // Lines of a UCI session: a "position" line lists the whole game.
 static char commandLine[LONG_LINE_SIZE];
 
+static void printUciNote(const char* text) { std::printf("info string %s\n", text); }
+
 void resetUci() {
     searching = pondering = stopRequested = quitRequested = infiniteSearch = endsByItself = 0;
     searchQueued = positionRefused = engineMoveOnRecord = 0;
     answersOpponent = engineMovedLast = extendedByOne = 0;
     thinkingPrinter = printThinking;
+    bookNotePrinter = printBookNoteAsComment;
+    closePolyglotBook();
     resignationLines = 1;
     bookAllowed = 1;
     analyseMode = 0;
     moveOverheadMillis = DEFAULT_MOVE_OVERHEAD;
+    setChess960Setups(0);
 }
 
 constexpr char SEPARATORS[] = " \t\r\n";
@@ -146,7 +153,8 @@ static void setOption(const char* cursor) {
     }
     if (option->kind == OPTION_STRING && std::strcmp(value, EMPTY_TEXT) == 0) value[0] = '\0';
     char message[INPUT_LINE_SIZE];
-    if (!setEngineOption(*option, value, message, sizeof message)) sayInfo(message, "");
+    // A rejected value always says why; an accepted one may leave a note (the book a path opened).
+    if (!setEngineOption(*option, value, message, sizeof message) || message[0] != '\0') sayInfo(message, "");
 }
 
 // The games file takes one line per game: the game that "ucinewgame" ends is written before the next.
@@ -195,8 +203,8 @@ static int setUpPosition(const char* cursor) {
     if (std::strcmp(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") == 0)
         std::strcpy(fen, START_FEN);
 
-    // Does the record already hold the game up to some point of this move list?
-    int continues = std::strcmp(fen, position.setupText) == 0;
+    // Does the record already hold the game up to some point of this move list (under the same rules)?
+    int continues = std::strcmp(fen, position.setupText) == 0 && position.chess960 == chess960Setups;
     int kept = 0;
     const char* move = moves;
     if (continues && moves != nullptr) {
@@ -210,6 +218,7 @@ static int setUpPosition(const char* cursor) {
     }
     if (!continues || kept < position.gamePly) {
         if (!setupFromFen(fen)) {
+            if (setupFault != nullptr) std::printf("info string position: %s\n", setupFault);
             sayInfo("position: not a position the engine can set up; unchanged: ", fen);
             return 0;
         }
@@ -304,8 +313,46 @@ static void waitForStop() {
     }
 }
 
+static bool isGoKeyword(const char* token) {
+    if (std::strcmp(token, "infinite") == 0 || std::strcmp(token, "ponder") == 0 ||
+        std::strcmp(token, "searchmoves") == 0)
+        return true;
+    for (const char* name : numericLimits)
+        if (std::strcmp(token, name) == 0) return true;
+    return false;
+}
+
+// "searchmoves m1 m2 ...": the moves up to the next keyword of "go" become the root moves of the search.
+// Illegal and repeated moves are named and left out; with no legal move among them every move is searched.
+static void readSearchMoves(const char** cursor) {
+    char token[INPUT_LINE_SIZE];
+    int given = 0;
+    rootLimits.moveCount = 0;
+    for (const char* rest = *cursor; nextToken(&rest, token) && !isGoKeyword(token); *cursor = rest) {
+        ++given;
+        Move m = 0;
+        if (!parseMove(token, &m)) {
+            sayInfo("go searchmoves: not a legal move here: ", token);
+            continue;
+        }
+        bool repeated = false;
+        for (int i = 0; i < rootLimits.moveCount; ++i) repeated = repeated || rootLimits.moves[i] == m;
+        if (repeated) {
+            sayInfo("go searchmoves: named twice, searched once: ", token);
+        } else if (rootLimits.moveCount < ROOT_MOVES_LIMIT) {
+            rootLimits.moves[rootLimits.moveCount++] = m;
+        }
+    }
+    if (given == 0) {
+        sayInfo("go searchmoves: no moves given; searching every move", "");
+    } else if (rootLimits.moveCount == 0) {
+        sayInfo("go searchmoves: no legal move given; searching every move", "");
+    }
+}
+
 static void go(const char* cursor) {
     GoRequest request = {-1, 0, 0, -1, 0};
+    clearRootLimits();
     int ponder = 0;
     int64_t depth = MAX_ITERATION_DEPTH;
     int64_t nodes = 0;
@@ -322,7 +369,10 @@ static void go(const char* cursor) {
             ponder = 1;
             continue;
         }
-        if (std::strcmp(token, "searchmoves") == 0) break;  // every root move is searched
+        if (std::strcmp(token, "searchmoves") == 0) {
+            readSearchMoves(&cursor);
+            continue;
+        }
         bool known = false;
         for (const char* name : numericLimits) known = known || std::strcmp(token, name) == 0;
         if (!known) {
@@ -354,10 +404,23 @@ static void go(const char* cursor) {
         } else if (std::strcmp(token, "nodes") == 0) {
             nodes = value < 1 ? 1 : value;
             bounded = 1;
+        } else if (std::strcmp(token, "mate") == 0) {
+            if (value < 1) {
+                sayInfo("go mate takes 1 or more moves; searching without it", "");
+                rootLimits.mateMoves = 0;
+            } else {
+                rootLimits.mateMoves =
+                    static_cast<int32_t>(value > MATE_MOVES_LIMIT ? MATE_MOVES_LIMIT : value);
+            }
         }
     }
-    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself.
+    // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself, and
+    // so does "mate" once it finds the mate.
     if (request.moveTime < 0 && request.timeLeft < 0 && !bounded) request.infinite = 1;
+    // An analysis reports the line of a forced move too, and so does a search of one named move; a game
+    // under a clock plays it at once.
+    rootLimits.searchForcedMove =
+        (analyseMode || rootLimits.moveCount > 0) && request.timeLeft < 0 && !ponder;
 
     restorePositionAsSent();
     startLinesDuringGo();
@@ -382,7 +445,9 @@ static void go(const char* cursor) {
         sayInfo("no position to search: the last position was refused", "");
     } else {
         found = searchGamePosition(&result, !request.infinite);
+        if (mateLimitMet && !ponder) infiniteSearch = 0;
     }
+    clearRootLimits();
     // Neither "go infinite" nor "go ponder" may answer before "stop" (or "ponderhit" for the latter).
     waitForStop();
     searching = 0;
@@ -475,15 +540,17 @@ static void printUciInfo(int depth, int score, int64_t, uint64_t nodes, const ui
     char text[INPUT_LINE_SIZE];
     int64_t millis = elapsedMillis();
     uint64_t rate = millis > 0 ? nodes * 1000 / static_cast<uint64_t>(millis) : 0;
-    int length;
+    int length = std::snprintf(text, sizeof text, "info depth %d", depth);
+    if (thinkingLineNumber > 0)
+        length += std::snprintf(text + length, sizeof text - length, " multipv %d", thinkingLineNumber);
     if (score > MATE_SCORE_BOUND) {
-        length = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth,
-                               (MATED_SCORE + 1 - score) / 2);
+        length += std::snprintf(text + length, sizeof text - length, " score mate %d",
+                                (MATED_SCORE + 1 - score) / 2);
     } else if (score < -MATE_SCORE_BOUND) {
-        length = std::snprintf(text, sizeof text, "info depth %d score mate -%d", depth,
-                               (MATED_SCORE + score) / 2);
+        length +=
+            std::snprintf(text + length, sizeof text - length, " score mate -%d", (MATED_SCORE + score) / 2);
     } else {
-        length = std::snprintf(text, sizeof text, "info depth %d score cp %d", depth, score);
+        length += std::snprintf(text + length, sizeof text - length, " score cp %d", score);
     }
     length += std::snprintf(text + length, sizeof text - length,
                             " nodes %" PRIu64 " nps %" PRIu64 " time %" PRId64 " pv", nodes, rate, millis);
@@ -524,6 +591,7 @@ int handleUciLine(char* line) {
 void runUci() {
     searchHook = pollUciInput;
     thinkingPrinter = printUciInfo;
+    bookNotePrinter = printUciNote;
     resignationLines = 0;
     setInputLineSize(LONG_LINE_SIZE);
     std::strcpy(commandLine, "uci");

@@ -27,8 +27,8 @@ constexpr int32_t PROTOCOL_2 = 2;
 // only change the time divisor; reuse=0: one game per process keeps the learn file and the games file whole.
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
-    "analyze=1 myname=\"%s %s\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 "
-    "smp=0 exclude=0 highlight=0\n";
+    "analyze=1 myname=\"%s %s\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 "
+    "memory=1 smp=0 exclude=1 highlight=0\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
 constexpr const char* testPositions[4] = {
@@ -88,6 +88,8 @@ void resetXboard() {
     thinkingOutput = 1;
     depthLimit = MAX_ITERATION_DEPTH;
     resetClocks();
+    setChess960Setups(0);
+    setCastlingAsWords(0);
 }
 
 // Only blanks and newlines part tokens: a carriage return stays part of the command.
@@ -100,6 +102,7 @@ static void printError(const char* text) { std::fprintf(stderr, "#error: %s\n", 
 // The token names two squares or a castling word: a move, legal or not, rather than a command.
 static bool looksLikeMove(const char* token) {
     if (std::strcmp(token, "o-o") == 0 || std::strcmp(token, "o-o-o") == 0) return true;
+    if (chess960Setups && (std::strcmp(token, "O-O") == 0 || std::strcmp(token, "O-O-O") == 0)) return true;
     size_t length = std::strlen(token);
     return length >= 4 && length <= 5 && squareFromName(token) >= 0 && squareFromName(token + 2) >= 0;
 }
@@ -121,6 +124,76 @@ static void restoreLimits(const SavedLimits& saved) {
     fineClock = saved.fine;
 }
 
+// The root moves "exclude" and "include" left to search, kept for the position they were given in: any
+// other position (a move, a set-up, an undo) searches every move again.
+struct RootMoveSet {
+    int32_t active;  // 0: every legal move
+    int32_t count;
+    Move moves[ROOT_MOVES_LIMIT];
+    HashKey key;
+    int32_t side;
+    int32_t gamePly;
+};
+static RootMoveSet rootMoveSet;
+
+static void forgetRootMoveSet() { rootMoveSet.active = 0; }
+
+static bool rootMoveSetIsCurrent() {
+    return rootMoveSet.active && rootMoveSet.key == position.key && rootMoveSet.side == position.side &&
+           rootMoveSet.gamePly == position.gamePly;
+}
+
+// "exclude MOVE", "include MOVE", "exclude all", "include all".
+static void changeRootMoveSet(const char* command, const char* argument) {
+    bool exclude = command[0] == 'e';
+    if (argument == nullptr) {
+        std::printf("# %s needs a move or all\n", command);
+        return;
+    }
+    if (std::strcmp(argument, "all") == 0) {
+        rootMoveSet.active = exclude;
+        rootMoveSet.count = 0;
+    } else {
+        Move m = 0;
+        if (!parseMove(argument, &m)) {
+            std::printf("# %s: not a legal move here: %s\n", command, argument);
+            return;
+        }
+        if (!rootMoveSetIsCurrent()) {
+            if (!exclude) return;  // every move is searched already
+            rootMoveSet.count = 0;
+            generateLegalMoves();
+            for (int i = moveStart[0]; i < moveStart[1]; ++i)
+                rootMoveSet.moves[rootMoveSet.count++] = moveList[i];
+        }
+        int at = 0;
+        while (at < rootMoveSet.count && rootMoveSet.moves[at] != m) ++at;
+        if (exclude && at < rootMoveSet.count) {
+            rootMoveSet.moves[at] = rootMoveSet.moves[--rootMoveSet.count];
+        } else if (!exclude && at == rootMoveSet.count) {
+            rootMoveSet.moves[rootMoveSet.count++] = m;
+        }
+        rootMoveSet.active = 1;
+    }
+    rootMoveSet.key = position.key;
+    rootMoveSet.side = position.side;
+    rootMoveSet.gamePly = position.gamePly;
+    if (analyzing) analysisFresh = 1;
+}
+
+// The root moves of the next search of the game position. With every move excluded the engine says so
+// and searches them all: a side that cannot move would lose on time, and an analysis would show nothing.
+static void applyRootMoveSet() {
+    clearRootLimits();
+    if (!rootMoveSetIsCurrent()) return;
+    if (rootMoveSet.count == 0) {
+        std::printf("# every move is excluded; searching them all\n");
+        return;
+    }
+    rootLimits.moveCount = rootMoveSet.count;
+    for (int i = 0; i < rootMoveSet.count; ++i) rootLimits.moves[i] = rootMoveSet.moves[i];
+}
+
 static void ponderAfter(const SearchResult& played);
 
 // The lines waiting behind the command that starts a search are examined by it from the first one on.
@@ -134,9 +207,11 @@ static void thinkAndPlay(int answersOpponent) {
     int engineSide = position.side;
     prepareMoveLimits(protocol2());
     SearchResult result;
+    applyRootMoveSet();
     startLinesDuringSearch();
     thinkingInterrupted = 0;
     int found = searchGamePosition(&result, 1);
+    clearRootLimits();
     if (thinkingInterrupted || quitRequested) return;
     if (!found) {
         if (!answersOpponent) printError("go");
@@ -175,7 +250,10 @@ static void setUpTestPosition(const char* cursor) {
 
 // The FEN is the rest of the line after the blank that follows the command word.
 static void setUpBoard(const char* cursor) {
-    if (*cursor != ' ' || !setupFromFen(cursor + 1)) printError("setboard");
+    if (*cursor != ' ' || !setupFromFen(cursor + 1)) {
+        if (protocol2() && setupFault != nullptr) std::printf("# setboard: %s\n", setupFault);
+        printError("setboard");
+    }
 }
 
 // The options a user may set, in the form of xboard's Engine Settings dialog; those xboard has commands
@@ -251,6 +329,24 @@ static void printStat01() {
 }
 
 // Protocol-2 commands; 0 when the command is none of them.
+static void keepSecondsPerMove();
+
+// "variant NAME", which comes after "new": fischerandom plays Chess960 from the start position until the
+// front end's "setboard" brings the game's own, with castling written O-O and O-O-O; normal is chess.
+static int setVariant(const char* name) {
+    const int chess960 = std::strcmp(name, "fischerandom") == 0;
+    if (!chess960 && std::strcmp(name, "normal") != 0) {
+        std::printf("Error (unsupported variant): %s\n", name);
+        return 0;
+    }
+    setChess960Setups(chess960);
+    setCastlingAsWords(chess960);
+    setupStartPosition();
+    keepSecondsPerMove();
+    if (analyzing) analysisFresh = 1;
+    return 1;
+}
+
 static int handleProtocol2Command(const char* command, const char* line, const char* cursor) {
     char argument[INPUT_LINE_SIZE];
     const char* rest = cursor;
@@ -287,9 +383,12 @@ static int handleProtocol2Command(const char* command, const char* line, const c
     } else if (std::strcmp(command, "easy") == 0) {
         ponderEnabled = 0;
     } else if (std::strcmp(command, "remove") == 0) {
+        forgetRootMoveSet();
         undoGameMove();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
+    } else if (std::strcmp(command, "variant") == 0) {
+        if (!setVariant(hasArgument ? argument : "")) printError(line);
     } else if (std::strcmp(command, "playother") == 0) {
         forceMode = 0;
     } else if (std::strcmp(command, "usermove") == 0) {
@@ -302,6 +401,8 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         setOption(cursor);
     } else if (std::strcmp(command, "memory") == 0) {
         setMemory(hasArgument ? argument : nullptr);
+    } else if (std::strcmp(command, "exclude") == 0 || std::strcmp(command, "include") == 0) {
+        changeRootMoveSet(command, hasArgument ? argument : nullptr);
     } else if (std::strcmp(command, "analyze") == 0) {
         analyzing = 1;
         analysisFresh = 1;
@@ -366,11 +467,16 @@ int handleCommandLine(char* line) {
     } else if (std::strcmp(command, "force") == 0) {
         forceMode = 1;
     } else if (std::strcmp(command, "undo") == 0) {
+        forgetRootMoveSet();
         undoGameMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "redo") == 0) {
         redoGameMove();
     } else if (std::strcmp(command, "new") == 0) {
+        forgetRootMoveSet();
+        // A new game is standard chess until "variant" says otherwise.
+        setChess960Setups(0);
+        setCastlingAsWords(0);
         setupStartPosition();
         if (protocol2()) {
             // Protocol 2: a new game leaves force mode and drops the depth limit.
@@ -392,10 +498,12 @@ int handleCommandLine(char* line) {
             std::printf(FEATURES_1);
         }
     } else if (std::strcmp(command, "deb") == 0) {
+        forgetRootMoveSet();
         setUpTestPosition(cursor);
         keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
     } else if (std::strcmp(command, "setboard") == 0) {
+        forgetRootMoveSet();
         setUpBoard(cursor);
         keepSecondsPerMove();
         if (analyzing) analysisFresh = 1;
@@ -609,8 +717,11 @@ static void analyse() {
     SavedLimits saved = saveLimits();
     applyNoTimeLimit();
     SearchResult result;
+    applyRootMoveSet();
+    rootLimits.searchForcedMove = 1;  // an analysis shows the line of a forced move too
     startLinesDuringSearch();
     searchGamePosition(&result, 0);
+    clearRootLimits();
     restoreLimits(saved);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "movegen/chess960_castling.h"
 #include "movegen/generator_parts.h"
 #include "movegen/legal.h"
 #include "movegen/moves.h"
@@ -10,29 +11,46 @@
 #include "position/position.h"
 #include "position/sliders.h"
 
+template <int ALL_MOVES>
 static int countLegalMovesUnchecked();
 
+constexpr int UNDER_PROMOTIONS[2] = {ROOK, BISHOP};
+
+Move underPromotion(Move queenPromotion, int type) {
+    return (queenPromotion & ~(Move{7} << 12)) | (static_cast<Move>(type) << 12);
+}
+
 // The last ply's leaves are its legal moves, counted without listing them; below the root every position
-// is one a legal move led to, so that count needs no test for a king capture.
+// is one a legal move led to, so that count needs no test for a king capture. With ALL_MOVES a queen
+// promotion of the list stands for the rook and bishop promotions too, which are legal exactly when it is.
+template <int ALL_MOVES>
 static uint64_t perftBelowRoot(int depth) {
-    if (depth == 1) return static_cast<uint64_t>(countLegalMovesUnchecked());
+    if (depth == 1) return static_cast<uint64_t>(countLegalMovesUnchecked<ALL_MOVES>());
     if (!generateLegalMoves()) return 0;
     const int end = moveStart[searchPly + 1];
     uint64_t leaves = 0;
     for (int i = moveStart[searchPly]; i < end; ++i) {
         const Move m = moveList[i];
         makeMove(m);
-        leaves += perftBelowRoot(depth - 1);
+        leaves += perftBelowRoot<ALL_MOVES>(depth - 1);
         unmakeMove(m);
+        if (ALL_MOVES && (m & MOVE_PROMOTION) && movePiece(m) == QUEEN) {
+            for (const int type : UNDER_PROMOTIONS) {
+                const Move under = underPromotion(m, type);
+                makeMove(under);
+                leaves += perftBelowRoot<ALL_MOVES>(depth - 1);
+                unmakeMove(under);
+            }
+        }
     }
     return leaves;
 }
 
-uint64_t perft(int depth) {
+uint64_t perft(int depth, int moves) {
     assert(depth >= 0 && depth <= PERFT_DEPTH_LIMIT);
     if (depth == 0) return 1;
-    if (depth == 1) return static_cast<uint64_t>(countLegalMoves());
-    return perftBelowRoot(depth);
+    if (depth == 1) return static_cast<uint64_t>(countLegalMoves(moves));
+    return moves == PERFT_ALL_MOVES ? perftBelowRoot<1>(depth) : perftBelowRoot<0>(depth);
 }
 
 constexpr int doubleStepRow[2] = {6, 1};  // the 2nd rank for White, the 7th for Black
@@ -93,8 +111,10 @@ static int enPassantIsLegal(int from, int to, int victim) {
 }
 
 // Below the root every position is one a legal move led to: the last ply needs no test for a king capture.
+// A table serves one kind of count only: its entries do not say which.
+template <int ALL_MOVES>
 static uint64_t perftCounted(int depth, PerftTable& table) {
-    if (depth == 1) return static_cast<uint64_t>(countLegalMovesUnchecked());
+    if (depth == 1) return static_cast<uint64_t>(countLegalMovesUnchecked<ALL_MOVES>());
     const uint64_t key = perftKey();
     PerftEntry& entry =
         table.entries[(key ^ (static_cast<uint64_t>(depth) * 0x9e3779b97f4a7c15ull)) & table.mask];
@@ -107,8 +127,16 @@ static uint64_t perftCounted(int depth, PerftTable& table) {
     for (int i = moveStart[ply]; i < end; ++i) {
         const Move m = moveList[i];
         makeMove(m);
-        leaves += perftCounted(depth - 1, table);
+        leaves += perftCounted<ALL_MOVES>(depth - 1, table);
         unmakeMove(m);
+        if (ALL_MOVES && (m & MOVE_PROMOTION) && movePiece(m) == QUEEN) {
+            for (const int type : UNDER_PROMOTIONS) {
+                const Move under = underPromotion(m, type);
+                makeMove(under);
+                leaves += perftCounted<ALL_MOVES>(depth - 1, table);
+                unmakeMove(under);
+            }
+        }
     }
     if (leaves < STORABLE_COUNT_LIMIT) {
         entry.key = key;
@@ -117,11 +145,11 @@ static uint64_t perftCounted(int depth, PerftTable& table) {
     return leaves;
 }
 
-uint64_t perftWithTable(int depth, PerftTable& table) {
+uint64_t perftWithTable(int depth, PerftTable& table, int moves) {
     assert(depth >= 0 && depth <= PERFT_DEPTH_LIMIT);
     if (depth == 0) return 1;
-    if (depth == 1) return static_cast<uint64_t>(countLegalMoves());
-    return perftCounted(depth, table);
+    if (depth == 1) return static_cast<uint64_t>(countLegalMoves(moves));
+    return moves == PERFT_ALL_MOVES ? perftCounted<1>(depth, table) : perftCounted<0>(depth, table);
 }
 
 uint64_t perftKey() {
@@ -142,6 +170,7 @@ uint64_t perftKey() {
 
 // countLegalMoves for a position in which the side to move cannot take the opposing king, as every position
 // is that a legal move leads to.
+template <int ALL_MOVES>
 static int countLegalMovesUnchecked() {
     const Position& pos = position;
     const int side = pos.side;
@@ -187,10 +216,11 @@ static int countLegalMovesUnchecked() {
     const Bitboard ahead = forwardOneRow(side, free);
     const Bitboard towardsA = (ahead >> 1) & NOT_H_FILE & enemies;
     const Bitboard towardsH = (ahead << 1) & NOT_A_FILE & enemies;
-    // Every promotion is written twice, to a queen and to a knight.
+    // The engine writes every promotion twice, to a queen and to a knight; all moves are four.
+    constexpr int extraPromotions = ALL_MOVES ? 3 : 1;
     const Bitboard reached[3] = {single & allowed, towardsA & allowed, towardsH & allowed};
     for (const Bitboard targets : reached)
-        count += countSquares(targets) + countSquares(targets & promotionSquares);
+        count += countSquares(targets) + extraPromotions * countSquares(targets & promotionSquares);
     count += countSquares(twice & allowed);
     Bitboard pinnedPawns = pos.pawns[side] & facts.pinned;
     while (pinnedPawns) {
@@ -203,7 +233,7 @@ static int countLegalMovesUnchecked() {
                 targets |= squareBit(to + step);
         }
         targets &= allowed & lineThrough(king, from);
-        count += countSquares(targets) << (squareRow(to) == promotionRow[side]);
+        count += countSquares(targets) << (squareRow(to) == promotionRow[side] ? (ALL_MOVES ? 2 : 1) : 0);
     }
 
     const int target = enPassantTarget(side);
@@ -216,16 +246,18 @@ static int countLegalMovesUnchecked() {
     }
 
     const int home = castlingHome[side];
-    if (king == home) {
+    if (pos.chess960) {
+        count += countChess960Castlings();
+    } else if (king == home) {
         count += castlingIsLegal(encodeMove(home, home + 2, KING, MOVE_OO));
         count += castlingIsLegal(encodeMove(home, home - 2, KING, MOVE_OOO));
     }
     return count;
 }
 
-int countLegalMoves() {
+int countLegalMoves(int moves) {
     const Position& pos = position;
     const Bitboard occupied = pos.occupied[WHITE] | pos.occupied[BLACK];
     if (attackersOf(pos.kingSquare[pos.xside], pos.side, occupied)) return 0;
-    return countLegalMovesUnchecked();
+    return moves == PERFT_ALL_MOVES ? countLegalMovesUnchecked<1>() : countLegalMovesUnchecked<0>();
 }

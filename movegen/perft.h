@@ -13,6 +13,11 @@
 // The deepest tree the move stack and the history arrays can hold.
 constexpr int PERFT_DEPTH_LIMIT = SEARCH_PLY_LIMIT;
 
+// What the counters count: the moves of the engine's own generator, which promotes to a queen or a knight
+// only, or every legal move, a promotion to each of the four pieces, as published perft tables count.
+constexpr int PERFT_ENGINE_MOVES = 0;
+constexpr int PERFT_ALL_MOVES = 1;
+
 // One remembered subtree: the position's full key, and its leaf count shifted up by 8 over the depth.
 struct PerftEntry {
     uint64_t key;
@@ -26,13 +31,16 @@ struct PerftTable {
 };
 
 // Number of leaves of the legal-move tree of the given depth (0 to PERFT_DEPTH_LIMIT) below the current
-// position; 1 at depth 0, 0 when the side to move could capture the opposing king. Leaves the position
-// and searchPly as they were.
-uint64_t perft(int depth);
-// The same count as perft, reading and filling the table.
-uint64_t perftWithTable(int depth, PerftTable& table);
-// The length of the list generateLegalMoves would write (0 when it would return 0), writing nothing.
-int countLegalMoves();
+// position, counting the moves given (PERFT_ENGINE_MOVES or PERFT_ALL_MOVES); 1 at depth 0, 0 when the
+// side to move could capture the opposing king. Leaves the position and searchPly as they were.
+uint64_t perft(int depth, int moves = PERFT_ENGINE_MOVES);
+// The same count as perft, reading and filling the table; one table serves one kind of count only.
+uint64_t perftWithTable(int depth, PerftTable& table, int moves = PERFT_ENGINE_MOVES);
+// The number of legal moves of the kind given (0 when the side to move could capture the opposing king),
+// writing nothing: for PERFT_ENGINE_MOVES the length of the list generateLegalMoves would write.
+int countLegalMoves(int moves = PERFT_ENGINE_MOVES);
+// The same promotion to another piece type (ROOK or BISHOP): the move the engine's list leaves out.
+Move underPromotion(Move queenPromotion, int type);
 // The key of the current position for the table: pieces, side to move, castling rights and the
 // en-passant capture the generator would write.
 uint64_t perftKey();

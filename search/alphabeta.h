@@ -25,3 +25,8 @@ int searchPv(int alpha, int beta, int depth, int inCheck, Move* line, Move* best
 // Zero-window search (beta = alpha + 1) with the pruning; afterNull is 1 for the reply to a null move.
 int searchScout(int alpha, int beta, int depth, int inCheck, Move* line, int afterNull);
 void copyPv(Move* line, const Move* childLine, Move m);
+// The root of a search of several lines: one pass over the root list that keeps the wanted best moves
+// with exact scores, best first, in scores and lines (0-terminated, each from its root move on). A move is
+// tested against the score of the last line kept and searched with the full window above it when it beats
+// it. Returns how many lines were kept (fewer when the list is shorter), or 0 when the search was stopped.
+int searchRootLines(int depth, int wanted, int32_t* scores, Move (*lines)[LINE_SIZE]);

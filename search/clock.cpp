@@ -22,10 +22,12 @@ int32_t prevIterDepth;
 int32_t prevIterScore = -1000000;
 int32_t fineClock = 0;
 uint64_t nodeLimit = 0;
+int32_t nodeLimitStop;
 int32_t thinkingOutput = 1;
 int32_t thinkingProtocol2Form = 0;
 SearchHook searchHook = nullptr;
 ThinkingPrinter thinkingPrinter = printThinking;
+int32_t thinkingLineNumber = 0;
 
 volatile std::sig_atomic_t terminationRequested = 0;
 
@@ -64,6 +66,7 @@ void startSearchClock() {
     clockNow = clockStart;
     nodeCount = 0;
     stopSearch = 0;
+    nodeLimitStop = 0;
     searchAbandoned = 0;
     budgetExtended = 0;
     iterDepth = 0;
@@ -81,8 +84,13 @@ int testSearchClock() {
     int64_t now = readSearchClock();
     clockNow = now;
     if (now < clockStart) clockStart = now;  // a clock that went back restarts the count
-    if (terminationRequested || clockLimitPassed() || (nodeLimit != 0 && nodeCount >= nodeLimit)) {
+    if (terminationRequested || clockLimitPassed()) {
         stopSearch = 1;
+        return 1;
+    }
+    if (nodeLimit != 0 && nodeCount >= nodeLimit) {
+        stopSearch = 1;
+        nodeLimitStop = 1;
         return 1;
     }
     int64_t elapsed = now - clockStart;

@@ -38,6 +38,8 @@ extern int64_t steadyStart;
 extern int32_t fineClock;
 // Nodes after which the search stops at its next clock reading; 0 for no limit.
 extern uint64_t nodeLimit;
+// 1 when the running search was stopped by nodeLimit alone (no clock, command or signal stopped it).
+extern int32_t nodeLimitStop;
 // 1 (the default) prints the thinking lines; the bench clears it, which changes nothing in the search.
 extern int32_t thinkingOutput;
 // 1 writes the thinking line as protocol-2 front ends read it: the node count in the fourth column instead
@@ -51,6 +53,9 @@ extern SearchHook searchHook;
 // Prints the line of a new best move at the root; the driver may point it at its own protocol's form.
 using ThinkingPrinter = void (*)(int depth, int score, int64_t elapsed, uint64_t nodes, const uint32_t* line);
 extern ThinkingPrinter thinkingPrinter;
+// The number of the line thinkingPrinter is given when the root searches several lines (1 is the best);
+// 0 in a search of one line, whose printers then name no line number.
+extern int32_t thinkingLineNumber;
 
 // Set from a signal handler when the process must end; the next clock test then stops the search.
 extern volatile std::sig_atomic_t terminationRequested;

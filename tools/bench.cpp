@@ -1,55 +1,11 @@
 // tavrik-bench [--frozen-clock] [depth] [FEN ...]: searches the built-in positions (or the FENs given) to
-// a fixed depth and prints the summed node count, the signature of the search, and the speed.
+// a fixed depth and prints the summed node count, the signature of the search, and the speed; the engine
+// itself does the same as `tavrik bench`.
 //
 // With --frozen-clock the engine's clock stands still. The node count is the same either way, but the
 // random number drawn for the book at each search start comes from the clock; frozen, every run executes
 // exactly the same code, which the profile-guided build needs to train reproducibly.
 
-#include "search/bench.h"
+#include "driver/bench_command.h"
 
-#include <chrono>
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "driver/engine.h"
-#include "position/tables.h"
-#include "search/clock.h"
-
-static int64_t frozenClock() { return 0; }
-
-static double secondsNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--frozen-clock") == 0) {
-        clockSource = frozenClock;
-        argv++;
-        argc--;
-    }
-    int depth = BENCH_DEFAULT_DEPTH;
-    if (argc > 1) {
-        char* end = nullptr;
-        long value = std::strtol(argv[1], &end, 10);
-        if (end == argv[1] || *end != '\0' || value < 2 || value > 90) {
-            std::fprintf(stderr, "usage: %s [--frozen-clock] [depth 2..90] [FEN ...]\n", argv[0]);
-            return 2;
-        }
-        depth = static_cast<int>(value);
-    }
-    initTables();
-    const char* const* fens = benchPositions;
-    int count = benchPositionCount;
-    if (argc > 2) {
-        fens = argv + 2;
-        count = argc - 2;
-    }
-    double start = secondsNow();
-    uint64_t nodes = runBench(depth, fens, count, 1);
-    double seconds = secondsNow() - start;
-    uint64_t rate = seconds > 0 ? static_cast<uint64_t>(static_cast<double>(nodes) / seconds) : 0;
-    std::printf("%" PRIu64 " nodes %" PRIu64 " nps\n", nodes, rate);
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchCommand(argc, argv, argv[0]); }

@@ -21,7 +21,9 @@
 #    ends or is interrupted, is killed and reported.
 #  - UCI engines (tavrik itself with -uci, opponents given as uci:command) play through Debian's polyglot,
 #    from an ini file written for each game, which also sets the UCI options given with -opt and -skill;
-#    polyglot's log of each game goes into the debug file.
+#    polyglot's log of each game goes into the debug file. xboard's memory, cores and egtpath commands do
+#    not reach polyglot (it would turn them into Hash, Threads and SyzygyPath over the ini file's values),
+#    and each game's log is checked for every option given, set to the value given.
 #
 # What makes the games reliable here:
 #  - xboard takes any engine line containing "not found" for a failed start; tavrik says "file not found"
@@ -42,7 +44,8 @@ usage() {
     cat <<'EOF2'
 usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "engine command"
                       [-opt "name=value"]... [-skill level]]... [-j parallel games] [-o pgn file]
-                      [-b build dir] [-l learn file] [-a moves] [-ponder] [-uci] [-show]
+                      [-b build dir] [-l learn file] [-a moves] [-variant fischerandom [-seed N]]
+                      [-ponder] [-uci [-topt "name=value"]...] [-show]
   -n    games against each opponent, colours alternating, tavrik white first (default 2)
   -tc   minutes per time control, as xboard takes them: 1, 0.5 or 0:30 (default 1)
   -mps  moves per time control (default 40); 0: sudden death, the whole game in -tc minutes
@@ -54,7 +57,10 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
         against each, one summary row each. "uci:command" is a UCI engine, played through polyglot:
         -e uci:/usr/games/stockfish, -e uci:/usr/games/glaurung, -e uci:/usr/games/toga2
   -opt  a UCI option of the opponent of the -e before it, set at its start: -opt "Hash=16"; repeat it
-        for more options
+        for more options. Otherwise the engine keeps its own defaults (xboard's memory and cores do not
+        reach it). An option that polyglot's log does not show set to the value given (a name the engine
+        does not have) is reported for each game, and the exit status is 2; an empty value is refused
+        (polyglot would drop it)
   -skill  the same as -opt "Skill Level=N" (Stockfish: 0 to 20)
   -j    games played at the same time (default 1)
   -o    PGN file to write, every game in game order (default match.pgn; overwritten); xboard's debug
@@ -64,13 +70,22 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
         yet), and copy the learned file back after each game, so that the games learn one after
         another (needs -j 1)
   -a    adjudicate a draw after this many moves (default 0: never)
+  -variant  fischerandom plays Chess960: every two games (tavrik white, then black) start from one of the
+        960 start positions (standard numbering, 518 the standard one), drawn with -seed; the default is
+        normal, standard chess. The opponents must play the variant (Stockfish and Glaurung through
+        polyglot do)
+  -seed the seed of the start positions' draw (default 1): the same seed, the same positions
   -ponder  both sides ponder (think on the opponent's time; each game then keeps two cores busy);
         without it neither does
   -uci  tavrik plays in its UCI mode, through polyglot, instead of xboard's protocol
+  -topt a UCI option of tavrik's, set at its start (needs -uci): -topt "UCI_LimitStrength=true"
+        -topt "UCI_Elo=1500"; repeat it for more options
   -show print the watchdog's limit, xboard's command of each opponent's first game and the polyglot
-        ini files, then exit without installing, building or playing anything
+        starters and ini files, then exit without installing, building or playing anything
+The summary names each opponent with the options given, and says what xboard or polyglot set in tavrik.
 Exit status: 0 when every game finished and tavrik made no illegal move, did not crash, lost no game on
-time and rejected no move of an opponent; 1 when it did; 2 when the games could not all be played.
+time and rejected no move of an opponent; 1 when it did; 2 when the games could not all be played, or not
+with the options given.
 EOF2
 }
 
@@ -85,8 +100,11 @@ pgn=match.pgn
 build=build
 learn=
 adjudicate=0
+variant=normal
+seed=1
 ponder=false
 tavrikUci=false
+tavrikOptions=
 show=false
 # Adds UCI option $2 (name=value) to the last opponent given; $1 is the option that asked for it.
 addOption() {
@@ -95,6 +113,8 @@ addOption() {
         exit 2
     fi
     [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+    # polyglot drops an ini line whose value is empty: such an option would never reach the engine.
+    [[ ${2#*=} =~ [^[:space:]] ]] || { echo "match: polyglot cannot set an empty value: $2" >&2; exit 2; }
     engineOptions[-1]+="$2"$'\n'
 }
 while [ $# -gt 0 ]; do
@@ -120,12 +140,20 @@ while [ $# -gt 0 ]; do
         -b) build=$2 ;;
         -l) learn=$2 ;;
         -a) adjudicate=$2 ;;
+        -topt)
+            [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+            tavrikOptions+="$2"$'\n' ;;
+        -variant) variant=$2 ;;
+        -seed) seed=$2 ;;
         *) usage >&2; exit 2 ;;
     esac
     shift 2
 done
 [ ${#engines[@]} -gt 0 ] || { engines=(/usr/games/fairymax); engineOptions=(""); }
-for number in "$games" "$mps" "$parallel" "$adjudicate"; do
+[ -z "$tavrikOptions" ] || [ "$tavrikUci" = true ] || { echo "match: -topt needs -uci" >&2; exit 2; }
+[ "$variant" = normal ] || [ "$variant" = fischerandom ] ||
+    { echo "match: -variant takes normal or fischerandom, not $variant" >&2; exit 2; }
+for number in "$games" "$mps" "$parallel" "$adjudicate" "$seed"; do
     [[ $number =~ ^[0-9]+$ ]] || { echo "match: not a whole number: $number" >&2; exit 2; }
 done
 [ -z "$inc" ] || [[ $inc =~ ^[0-9]*\.?[0-9]+$ ]] || { echo "match: not a number of seconds: $inc" >&2; exit 2; }
@@ -172,6 +200,7 @@ fi
 pondering=(-xponder)
 [ "$ponder" = false ] || { pondering=(-ponder); clockText+=", pondering"; }
 [ "$tavrikUci" = false ] || clockText+=", tavrik in UCI mode"
+[ -z "$tavrikOptions" ] || { options=${tavrikOptions%$'\n'}; clockText+=" (${options//$'\n'/, })"; }
 
 # The name of opponent $1 in the summary: its name in the PGN (or its command), and its UCI options.
 labelOf() {
@@ -202,21 +231,75 @@ writePolyglotIni() {
     } >"$1"
 }
 
+# Writes the script $1/polyglot.sh that xboard starts for a UCI engine: polyglot with the ini file
+# $1/polyglot.ini, reading what xboard sends through a filter that drops "memory", "cores" and "egtpath".
+# polyglot turns those into setoption Hash, Threads and SyzygyPath, which would override the values the ini
+# file set (xboard sends every engine its own memory 68 and cores 1): the engine keeps its defaults and the
+# options given, nothing else.
+writePolyglotStarter() {
+    {
+        echo "#!/bin/sh"
+        echo "sed -u -e '/^memory /d' -e '/^cores /d' -e '/^egtpath /d' | exec $(printf %q "$polyglot") $(printf %q "$1/polyglot.ini")"
+    } >"$1/polyglot.sh"
+    chmod +x "$1/polyglot.sh"
+}
+
+# The start position numbers of a Chess960 match, one for each pair of games, drawn from a 64-bit linear
+# congruential sequence seeded with $seed: the same numbers with every bash and on every machine.
+chess960Numbers=()
+state=$seed
+for _ in $(seq $(((games + 1) / 2 * ${#engines[@]}))); do
+    state=$((state * 6364136223846793005 + 1442695040888963407))
+    chess960Numbers+=($((((state >> 33) & 0x7fffffff) % 960)))
+done
+
+# The FEN of Chess960 start position $1: the light-squared bishop by n mod 4, the dark one by the next
+# factor of 4, the queen by the next of 6 on the squares left, the knights by what remains (0 to 9), then
+# rook, king, rook; castling rights in Shredder letters (the rooks' files).
+chess960Fen() {
+    local n=$1 row=(. . . . . . . .) free=() f knights rights="" rooks=()
+    row[$((2 * (n % 4) + 1))]=B; n=$((n / 4))
+    row[$((2 * (n % 4)))]=B; n=$((n / 4))
+    for f in 0 1 2 3 4 5 6 7; do [ "${row[$f]}" = . ] && free+=("$f"); done
+    row[${free[$((n % 6))]}]=Q; n=$((n / 6))
+    free=()
+    for f in 0 1 2 3 4 5 6 7; do [ "${row[$f]}" = . ] && free+=("$f"); done
+    knights=(01 02 03 04 12 13 14 23 24 34)
+    row[${free[${knights[$n]:0:1}]}]=N
+    row[${free[${knights[$n]:1:1}]}]=N
+    free=()
+    for f in 0 1 2 3 4 5 6 7; do [ "${row[$f]}" = . ] && free+=("$f"); done
+    row[${free[0]}]=R; row[${free[1]}]=K; row[${free[2]}]=R
+    local files=ABCDEFGH white
+    white=$(printf %s "${row[@]}")
+    rights="${files:${free[2]}:1}${files:${free[0]}:1}"
+    echo "${white,,}/pppppppp/8/8/8/8/PPPPPPPP/$white w $rights${rights,,} - 0 1"
+}
+
+# The start position number of game $1 (from 1): one per pair of games against an opponent.
+chess960NumberOf() {
+    local index=$((($1 - 1) / games)) inGame=$((($1 - 1) % games))
+    echo "${chess960Numbers[$((index * ((games + 1) / 2) + inGame / 2))]}"
+}
+
 # Sets xboardArguments to xboard's command line for game $1 against engine number $2 with tavrik playing
-# $3 (white or black) in directory $4, and writes the polyglot ini files it needs there.
+# $3 (white or black) in directory $4, and writes the polyglot ini files and starters it needs there.
 makeXboardCommand() {
     local dir=$4 engine=${engines[$2]} first second
     mkdir -p "$dir/tavrik" "$dir/opponent"
     if [ "$tavrikUci" = true ]; then
-        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" ""
-        first="$polyglot $dir/tavrik/polyglot.ini"
+        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" \
+            "$tavrikOptions"
+        writePolyglotStarter "$dir/tavrik"
+        first="$dir/tavrik/polyglot.sh"
     else
         first="$dir/tavrik/tavrik"
     fi
     if [[ $engine == uci:* ]]; then
         writePolyglotIni "$dir/opponent/polyglot.ini" "${engine#uci:}" "$dir/opponent" \
             "$dir/opponent.polyglot.log" "${engineOptions[$2]}"
-        second="$polyglot $dir/opponent/polyglot.ini"
+        writePolyglotStarter "$dir/opponent"
+        second="$dir/opponent/polyglot.sh"
     else
         second=$engine
     fi
@@ -227,6 +310,10 @@ makeXboardCommand() {
         -mg 1 "${clock[@]}" -adjudicateDrawMoves "$adjudicate"
         "${pondering[@]}" -autoCallFlag true -popupExitMessage false -soundProgram "" -saveSettingsOnExit false
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/xboard.debug")
+    if [ "$variant" = fischerandom ]; then
+        chess960Fen "$(chess960NumberOf "$1")" >"$dir/start.fen"
+        xboardArguments+=(-variant fischerandom -lpf "$dir/start.fen")
+    fi
 }
 
 if [ "$show" = true ]; then
@@ -235,7 +322,8 @@ if [ "$show" = true ]; then
         dir=$(mktemp -d "${TMPDIR:-/tmp}/tavrik-match-show.XXXXXX")
         makeXboardCommand $((index * games + 1)) "$index" white "$dir"
         echo "opponent $((index + 1)): $(printf '%q ' "${xboardArguments[@]}" | sed "s|$dir|GAME|g")"
-        for ini in "$dir/tavrik/polyglot.ini" "$dir/opponent/polyglot.ini"; do
+        for ini in "$dir/tavrik/polyglot.sh" "$dir/tavrik/polyglot.ini" "$dir/opponent/polyglot.sh" \
+            "$dir/opponent/polyglot.ini"; do
             [ -f "$ini" ] || continue
             echo "${ini#"$dir"/}:"
             sed "s|$dir|GAME|g; s/^/  /" "$ini"
@@ -380,6 +468,68 @@ playGame() {
     echo "$status" >"$dir/done"
 }
 
+# Prints what polyglot's log $1 shows it set in the UCI engine, one "name=value" a line, each name once with
+# its last value: the options it sent, and those of the ini file's lines $2 that it left at a value the
+# engine already had ("Not sending option").
+polyglotSettings() {
+    [ -f "$1" ] || return 0
+    GIVEN=$2 awk '
+    function trim(t) { sub(/^[ \t]+/, "", t); sub(/[ \t]+$/, "", t); return t }
+    BEGIN {
+        n = split(ENVIRON["GIVEN"], lines, "\n")
+        for (i = 1; i <= n; i++)
+            if ((at = index(lines[i], "=")) > 0) ini[tolower(trim(substr(lines[i], 1, at - 1)))] = trim(substr(lines[i], at + 1))
+    }
+    /Adapter->Engine: setoption name / {
+        line = $0
+        sub(/.*Adapter->Engine: setoption name /, "", line)
+        at = index(line, " value ")
+        if (at) { name = substr(line, 1, at - 1); value = substr(line, at + 7) } else { name = line; value = "" }
+        remember(name, value)
+    }
+    /POLYGLOT Not sending option "/ {
+        name = $0
+        sub(/.*Not sending option "/, "", name)
+        sub(/" since.*/, "", name)
+        if (tolower(name) in ini) remember(name, ini[tolower(name)])
+    }
+    function remember(name, value) {
+        if (!(tolower(name) in last)) order[++count] = name
+        last[tolower(name)] = value
+    }
+    END { for (i = 1; i <= count; i++) print order[i] "=" last[tolower(order[i])] }' "$1"
+}
+
+# Prints a line of game $1 for each option of the lines $3 (name=value) that the settings $2 (as
+# polyglotSettings prints them) do not show set to that value; $4 names the engine. UCI names ignore case.
+checkSettings() {
+    GIVEN=$3 SET=$2 awk -v game="$1" -v who="$4" '
+    function trim(t) { sub(/^[ \t]+/, "", t); sub(/[ \t]+$/, "", t); return t }
+    BEGIN {
+        n = split(ENVIRON["SET"], lines, "\n")
+        for (i = 1; i <= n; i++)
+            if ((at = index(lines[i], "=")) > 0) set[tolower(substr(lines[i], 1, at - 1))] = substr(lines[i], at + 1)
+        n = split(ENVIRON["GIVEN"], lines, "\n")
+        for (i = 1; i <= n; i++) {
+            if ((at = index(lines[i], "=")) == 0) continue
+            name = trim(substr(lines[i], 1, at - 1))
+            value = trim(substr(lines[i], at + 1))
+            if (!(tolower(name) in set))
+                printf "game %d: %s was not set to %s=%s (it has no such option, or polyglot did not start it)\n", \
+                    game, who, name, value
+            else if (set[tolower(name)] != value)
+                printf "game %d: %s was set to %s=%s, not %s\n", game, who, name, set[tolower(name)], value
+        }
+    }'
+}
+
+# What xboard's debug file $1 shows it set in the xboard engine $2 (first or second): its memory, cores,
+# egtpath and option commands, one a line.
+xboardSettings() {
+    [ -f "$1" ] || return 0
+    sed -nE "s/^[0-9]+ >$2 *: (memory|cores|egtpath|option) (.*)\$/\1 \2/p" "$1"
+}
+
 # Reads one game's PGN and prints its line and a record of its faults for the summary:
 # "record <engine> <outcome> <illegal tavrik> <illegal opponent> <crash t.> <crash o.> <time t.> <time o.>"
 # and "name <engine> <opponent's name>".
@@ -388,7 +538,7 @@ readGame() {
     status=$(cat "$dir/done")
     # tavrik answers a move it cannot parse with "#error: <move>"; xboard merges the engines' standard error
     # into what it reads, so the debug file holds those lines too.
-    rejected=$(grep -cE '<first : #error: [a-h][1-8][a-h][1-8][qrbn]?$' "$dir/xboard.debug" 2>/dev/null || true)
+    rejected=$(grep -cE '<first : (#error: |Illegal move: )([a-h][1-8][a-h][1-8][qrbn]?|O-O|O-O-O)$' "$dir/xboard.debug" 2>/dev/null || true)
     crashedOutside=$(grep -ciE 'first chess program .*(exited|died)|error (writing to|reading from) first' \
         "$dir/xboard.debug" 2>/dev/null || true)
     if [ "$status" -eq 137 ]; then
@@ -398,6 +548,16 @@ readGame() {
     fi
     grep -v '^ALSA\|^aplay\|^$\|final score' "$dir/xboard.out" | sed "s/^/game $1: xboard: /" || true
     [ ! -f "$dir/left" ] || sed "s/^/game $1: /" "$dir/left"
+    # An option that did not reach the opponent as given makes the game one not played as asked.
+    if [[ ${engines[$2]} == uci:* ]] && [ -n "${engineOptions[$2]}" ]; then
+        local unset
+        unset=$(checkSettings "$1" "$(polyglotSettings "$dir/opponent.polyglot.log" "${engineOptions[$2]}")" \
+            "${engineOptions[$2]}" "the opponent")
+        if [ -n "$unset" ]; then
+            echo "$unset"
+            echo "unset $2"
+        fi
+    fi
     if [ ! -s "$dir/game.pgn" ]; then
         printf 'game %d: no game recorded\nrecord %d unfinished 0 0 0 0 0 0 %d\n' "$1" "$2" "${rejected:-0}"
         return
@@ -450,6 +610,9 @@ total=$((games * ${#engines[@]}))
 opponentsText=
 for index in "${!engines[@]}"; do opponentsText+="${opponentsText:+, }$(labelOf "$index" "${engines[$index]}")"; done
 echo "match: tavrik vs $opponentsText: $games games each, $clockText, $parallel at a time"
+if [ "$variant" = fischerandom ]; then
+    echo "match: Chess960, start positions of seed $seed: ${chess960Numbers[*]}"
+fi
 
 # Game k (from 1) is game (k - 1) % games + 1 against engine (k - 1) / games; tavrik is white in odd ones.
 next=1
@@ -490,8 +653,17 @@ while [ "$shown" -le "$total" ]; do
         colour=white
         [ $(((shown - 1) % games % 2)) -eq 1 ] && colour=black
         readGame "$shown" "$engineIndex" "$colour" >"$work/game-$shown/lines"
-        grep -v '^record \|^name ' "$work/game-$shown/lines" || true
-        grep '^record \|^name ' "$work/game-$shown/lines" >>"$work/records" || true
+        grep -v '^record \|^name \|^unset ' "$work/game-$shown/lines" || true
+        grep '^record \|^name \|^unset ' "$work/game-$shown/lines" >>"$work/records" || true
+        # What the first game set in tavrik, for the summary: under xboard what xboard sent it, under
+        # polyglot what polyglot sent on.
+        if [ "$shown" -eq 1 ]; then
+            if [ "$tavrikUci" = true ]; then
+                polyglotSettings "$work/game-1/tavrik.polyglot.log" ""
+            else
+                xboardSettings "$work/game-1/xboard.debug" first
+            fi >"$work/tavrik-settings"
+        fi
         if [ -f "$work/game-$shown/game.pgn" ]; then
             sed "s/^\[Round \".*\"\]/[Round \"$shown\"]/" "$work/game-$shown/game.pgn" >>"$pgn"
         fi
@@ -535,14 +707,21 @@ for index in "${!engines[@]}"; do
     score=$(awk -v w="$wins" -v d="$draws" 'BEGIN { printf "%.1f", w + d / 2 }')
     printf "%-${width}s %5d %4d %4d %4d %6s  %-7s %-7s %-7s %-8s  %s\n" "$name" "$played" "$wins" "$draws" \
         "$losses" "$score" "$it/$io" "$ct/$co" "$tt/$to" "$rejected" "$("$root/tools/elo.sh" "$wins" "$draws" "$losses")"
-    if [ "$unfinished" -gt 0 ]; then
-        unfinishedText+="$unfinished of the games against $name did not finish. "
+    unset=$(awk -v e="$index" '$1 == "unset" && $2 == e { n++ } END { print n + 0 }' "$work/records")
+    if [ "$unfinished" -gt 0 ] || [ "$unset" -gt 0 ]; then
+        [ "$unfinished" -eq 0 ] || unfinishedText+="$unfinished of the games against $name did not finish. "
+        [ "$unset" -eq 0 ] || unfinishedText+="$unset of the games against $name had options not set as given. "
         status=2
     elif [ "$it" -gt 0 ] || [ "$ct" -gt 0 ] || [ "$tt" -gt 0 ] || [ "$rejected" -gt 0 ]; then
         [ "$status" -eq 2 ] || status=1
     fi
 done
 echo "(games finished; faults: tavrik/opponent; Elo and LOS are tavrik's)"
+if [ -s "$work/tavrik-settings" ]; then
+    echo "tavrik was set to: $(paste -sd, "$work/tavrik-settings" | sed 's/,/, /g')"
+else
+    echo "tavrik played with its default settings"
+fi
 [ -z "$unfinishedText" ] || echo "$unfinishedText"
 exit "$status"
 }

@@ -63,7 +63,7 @@ done
 
 # Bad options end the match tool with status 2 before anything is installed or started.
 for arguments in "-n 0" "-n x" "-j 0" "-inc 1.5.2" "-inc x" "-tc 1:75" "-mps" "-l learned.lrn -j 2" "-q 1" \
-    "-skill 3" "-e fairymax -skill 3" "-e uci:stockfish -skill x" "-e uci:stockfish -opt Hash" "-e uci:" \
+    "-skill 3" "-e fairymax -skill 3" "-e uci:stockfish -skill x" "-e uci:stockfish -opt Hash" "-e uci:stockfish -opt Hash=" "-e uci:" \
     "-ponder -uci -n 0"; do
     # shellcheck disable=SC2086
     "$here/match.sh" $arguments >/dev/null 2>&1
@@ -101,11 +101,15 @@ showCase "-tc 2 -inc 1" "limit 760s" "-tc 2:00 -inc 1 "
 showCase "-tc 3 -mps 0" "limit 480s" "-tc 3:00 -inc 0 " "3 min sudden death"
 showCase "-tc 0:15 -mps 40" "limit 270s" "-tc 0:15 -mps 40 " "!-inc"
 showCase "-ponder" " -ponder " "!-xponder"
-showCase "-uci" "polyglot\\ GAME/tavrik/polyglot.ini -fd GAME/tavrik " \
+# A UCI engine is started through a script that keeps xboard's memory, cores and egtpath from polyglot.
+starter="sed -u -e '/^memory /d' -e '/^cores /d' -e '/^egtpath /d' | exec"
+showCase "-uci" "-fcp GAME/tavrik/polyglot.sh -fd GAME/tavrik " "tavrik/polyglot.sh:" \
+    "$starter /usr/games/polyglot GAME/tavrik/polyglot.ini" \
     "EngineCommand = GAME/tavrik/tavrik" "LogFile = GAME/tavrik.polyglot.log"
 showCase "-e sjeng -e uci:/usr/games/stockfish -skill 3 -opt Threads=1 -opt Book=a;b#c -e uci:toga2" \
     "opponent 1: /usr/games/xboard -noGUI -fcp GAME/tavrik/tavrik " "-scp sjeng " \
-    "polyglot\\ GAME/opponent/polyglot.ini " "EngineCommand = /usr/games/stockfish" \
+    "-scp GAME/opponent/polyglot.sh " "$starter /usr/games/polyglot GAME/opponent/polyglot.ini" \
+    "EngineCommand = /usr/games/stockfish" \
     "  Skill Level = 3" "  Threads = 1" "  Book = a\\;b\\#c" "EngineCommand = toga2"
 
 [ "$failures" -eq 0 ] && echo "match tool checks passed"

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 
+#include "search/strength.h"
 #include "tests/support/engine_run.h"
 #include "tests/support/transcript.h"
 
@@ -20,9 +24,17 @@ const std::string HANDSHAKE = std::string("id name tavrik ") + TAVRIK_VERSION +
                               "\n"
                               "option name Clear Hash type button\n"
                               "option name OwnBook type check default true\n"
+                              "option name BookFile type string default <empty>\n"
                               "option name Move Overhead type spin default 50 min 0 max 5000\n"
                               "option name Ponder type check default false\n"
                               "option name UCI_AnalyseMode type check default false\n"
+                              "option name MultiPV type spin default 1 min 1 max 64\n"
+                              "option name UCI_LimitStrength type check default false\n"
+                              "option name UCI_Elo type spin default " +
+                              std::to_string(STRENGTH_ELO_MAX) + " min " + std::to_string(STRENGTH_ELO_MIN) +
+                              " max " + std::to_string(STRENGTH_ELO_MAX) +
+                              "\n"
+                              "option name UCI_Chess960 type check default false\n"
                               "uciok\n";
 
 // What the engine printed after its answer to "uci". A GUI that opens with "uci" gets no xboard feature
@@ -38,6 +50,9 @@ std::string afterHandshake(const std::string& out) {
 const std::string INFO =
     "(info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( "
     "[a-h1-8qrbn]+)+\n)";
+
+const std::string ELO_RANGE = "info string UCI_Elo needs a value from " + std::to_string(STRENGTH_ELO_MIN) +
+                              " to " + std::to_string(STRENGTH_ELO_MAX) + "; unchanged\n";
 
 const Transcript TRANSCRIPTS[] = {
     {"isready and a new game", "isready\nucinewgame\nisready\n", "readyok\nreadyok\n", ""},
@@ -56,6 +71,19 @@ const Transcript TRANSCRIPTS[] = {
      "info string Move Overhead needs a value from 0 to 5000 \\(milliseconds\\); unchanged\n"
      "info string setoption needs: setoption name NAME \\[value VALUE\\]\n"
      "info string UCI_AnalyseMode needs the value true or false; unchanged\nreadyok\n",
+     ""},
+    {"strength options: values in range are silent, the rest say why and leave the level as it was",
+     "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " +
+         std::to_string(STRENGTH_ELO_MIN) + "\nsetoption name uci_elo value " +
+         std::to_string(STRENGTH_ELO_MAX) + "\nsetoption name UCI_Elo value " +
+         std::to_string(STRENGTH_ELO_MIN - 1) + "\nsetoption name UCI_Elo value " +
+         std::to_string(STRENGTH_ELO_MAX + 1) +
+         "\nsetoption name UCI_Elo value strong\nsetoption name UCI_Elo value 1500x\n"
+         "setoption name UCI_Elo value\nsetoption name UCI_Elo\nsetoption name UCI_Elo value -99999999999\n"
+         "setoption name UCI_LimitStrength value 1\nsetoption name UCI_LimitStrength\nisready\n",
+     ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE + ELO_RANGE +
+         "info string UCI_LimitStrength needs the value true or false; unchanged\n"
+         "info string UCI_LimitStrength needs the value true or false; unchanged\nreadyok\n",
      ""},
     {"a mate in moves, positive for the side that mates, found with the smallest tables",
      "setoption name Hash value 1\nposition fen 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\ngo depth 3\n",
@@ -102,6 +130,191 @@ const Transcript TRANSCRIPTS[] = {
 };
 
 TEST(UciProtocol, Transcripts) { expectTranscripts(TRANSCRIPTS, "uci\n", afterHandshake); }
+
+// A search line of line number k (a search of several lines), then one whose moves start with one of moves.
+std::string numberedInfo(int k) {
+    return "(info depth [0-9]+ multipv " + std::to_string(k) +
+           " score (cp -?[0-9]+|mate -?[0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( [a-h1-8qrbn]+)+\n)";
+}
+std::string infoStartingWith(const std::string& moves) {
+    return "(info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv " +
+           moves + "( [a-h1-8qrbn]+)*\n)";
+}
+const std::string BESTMOVE = "bestmove [a-h1-8]+( ponder [a-h1-8]+)?\n";
+const std::string FORCED = "position fen k7/8/8/8/8/8/1r6/7K w - - 0 1\n";        // h1g1 is the only move
+const std::string MATE_IN_TWO = "position fen 2k5/8/1K6/8/8/8/8/7R w - - 0 1\n";  // h1d1 c8b8 d1d8
+
+// Several lines, root moves, mate search and forced moves. The searches stay below the node count at
+// which the engine first looks at its input, so the "quit" behind them waits for their answers.
+const Transcript ANALYSIS_TRANSCRIPTS[] = {
+    {"MultiPV 3: three numbered lines at every depth, then line 1's move",
+     "setoption name MultiPV value 3\nposition startpos\ngo depth 3\n",
+     "(" + numberedInfo(1) + numberedInfo(2) + numberedInfo(3) + "){2}" + BESTMOVE, ""},
+    {"fewer legal moves than lines: as many lines as moves",
+     "setoption name MultiPV value 5\nposition fen k7/8/8/8/8/8/1r6/6K1 w - - 0 1\ngo depth 3\n",
+     "(" + numberedInfo(1) + numberedInfo(2) + "){2}bestmove (g1f1|g1h1)( ponder [a-h1-8]+)?\n", ""},
+    {"MultiPV back at 1 prints the plain lines",
+     "setoption name MultiPV value 3\nsetoption name multipv value 1\nposition startpos\ngo depth 2\n",
+     INFO + "+" + BESTMOVE, ""},
+    {"bad MultiPV values are refused and change nothing",
+     "setoption name MultiPV value 0\nsetoption name MultiPV value 1000\nsetoption name MultiPV value x\n"
+     "setoption name MultiPV\nposition startpos\ngo depth 2\n",
+     "(info string MultiPV needs a value from 1 to 64; unchanged\n){4}" + INFO + "+" + BESTMOVE, ""},
+    {"searchmoves: only the named moves, up to the next keyword",
+     "position startpos\ngo searchmoves e2e4 d2d4 depth 3\n",
+     infoStartingWith("(e2e4|d2d4)") + "+bestmove (e2e4|d2d4)( ponder [a-h1-8]+)?\n", ""},
+    {"searchmoves with several lines: a line for each named move",
+     "setoption name MultiPV value 3\nposition startpos\ngo depth 2 searchmoves g1f3 b1c3\n",
+     "info depth 2 multipv 1 [^\n]* pv (g1f3|b1c3) [^\n]*\ninfo depth 2 multipv 2 [^\n]* pv (g1f3|b1c3) "
+     "[^\n]*\nbestmove (g1f3|b1c3)( ponder [a-h1-8]+)?\n",
+     ""},
+    {"one named move is searched and reported", "position startpos\ngo depth 2 searchmoves a2a3\n",
+     infoStartingWith("a2a3") + "+bestmove a2a3 ponder [a-h1-8]+\n", ""},
+    {"bad searchmoves: none, illegal, repeated",
+     "position startpos\ngo depth 2 searchmoves\nposition startpos\ngo searchmoves zz e2e5 depth 2\n"
+     "position startpos\ngo searchmoves e2e4 e2e4 depth 2\n",
+     "info string go searchmoves: no moves given; searching every move\n" + INFO + "+" + BESTMOVE +
+         "info string go searchmoves: not a legal move here: zz\n"
+         "info string go searchmoves: not a legal move here: e2e5\n"
+         "info string go searchmoves: no legal move given; searching every move\n" +
+         INFO + "+" + BESTMOVE + "info string go searchmoves: named twice, searched once: e2e4\n" +
+         infoStartingWith("e2e4") + "+bestmove e2e4 ponder [a-h1-8]+\n",
+     ""},
+    {"go mate ends by itself once the mate is found", MATE_IN_TWO + "go mate 2\n",
+     INFO + "*info depth 3 score mate 2 nodes [0-9]+ nps [0-9]+ time [0-9]+ pv h1d1 c8b8 d1d8\n"
+            "bestmove h1d1 ponder c8b8\n",
+     ""},
+    {"go mate with several lines", "setoption name MultiPV value 2\n" + MATE_IN_TWO + "go mate 2\n",
+     "(" + numberedInfo(1) + numberedInfo(2) +
+         ")*info depth 3 multipv 1 score mate 2 [^\n]* pv h1d1 c8b8 d1d8\n" + numberedInfo(2) +
+         "bestmove h1d1 ponder c8b8\n",
+     ""},
+    {"a mate longer than asked leaves the search to its other limits", MATE_IN_TWO + "go mate 1 depth 3\n",
+     INFO + "+" + BESTMOVE, ""},
+    {"bad mate limits",
+     MATE_IN_TWO + "go mate 0 depth 2\n" + MATE_IN_TWO + "go mate -3 depth 2\n" + MATE_IN_TWO +
+         "go mate x depth 2\n",
+     "info string go mate takes 1 or more moves; searching without it\n" + INFO + "+" + BESTMOVE +
+         "info string go mate takes 1 or more moves; searching without it\n" + INFO + "+" + BESTMOVE +
+         "info string go: a number must follow mate\ninfo string go: unknown limit x\n" + INFO + "+" +
+         BESTMOVE,
+     ""},
+    {"a forced move: at once in play, searched in analysis, at once under a clock in analysis too",
+     FORCED + "go depth 3\nsetoption name UCI_AnalyseMode value true\n" + FORCED + "go depth 3\n" + FORCED +
+         "go wtime 1000 btime 1000\n",
+     "bestmove h1g1\n" + infoStartingWith("h1g1") + "+bestmove h1g1 ponder [a-h1-8]+\nbestmove h1g1\n", ""},
+};
+
+TEST(UciProtocol, AnalysisTranscripts) { expectTranscripts(ANALYSIS_TRANSCRIPTS, "uci\n", afterHandshake); }
+
+// The same sessions line by line, each line sent on its own after a pause.
+TEST(UciProtocol, AnalysisTranscriptsLineByLine) {
+    for (const Transcript& t : ANALYSIS_TRANSCRIPTS) {
+        SCOPED_TRACE(t.name);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        std::string input = "uci\n" + t.input;
+        for (size_t at = 0, next; at < input.size(); at = next) {
+            next = input.find('\n', at) + 1;
+            engine->send(input.substr(at, next - at));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Every search here ends by itself: its last answer is a "bestmove".
+        size_t searches = 0;
+        for (size_t at = t.input.find("go "); at != std::string::npos; at = t.input.find("go ", at + 1))
+            ++searches;
+        ASSERT_TRUE(engine->waitForOutput("bestmove", static_cast<int>(searches)));
+        engine->send("quit\n");
+        EngineRun run = engine->wait();
+        std::string out = afterHandshake(run.out);
+        EXPECT_TRUE(std::regex_match(out, std::regex(t.out))) << out;
+        EXPECT_EQ(run.err, t.err);
+    }
+}
+
+// Under UCI_AnalyseMode every kind of analysis searches a forced move and reports its line.
+TEST(UciProtocol, ForcedMoveIsAnalysedUnderEveryLimit) {
+    const struct {
+        const char* go;
+        const char* then;  // sent once the search has printed a line of depth 3
+    } cases[] = {
+        {"go infinite\n", "stop\n"},
+        {"go movetime 300\n", ""},
+        {"go nodes 20000\n", ""},
+        {"go mate 1\n", "stop\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        engine->send("uci\nsetoption name UCI_AnalyseMode value true\n" + FORCED + c.go);
+        ASSERT_TRUE(engine->waitForOutput("info depth 3 "));
+        engine->send(c.then);
+        ASSERT_TRUE(engine->waitForOutput("bestmove"));
+        engine->send("quit\n");
+        std::string out = afterHandshake(engine->wait().out);
+        EXPECT_TRUE(
+            std::regex_match(out, std::regex(infoStartingWith("h1g1") + "+bestmove h1g1 ponder [a-h1-8]+\n")))
+            << out;
+    }
+}
+
+// The lines of a search of several lines, read back from the output: at every depth the lines are
+// numbered 1 to N in order, their scores fall or stay, their first moves differ, and "bestmove" is the
+// first move of line 1 of the last depth.
+TEST(UciProtocol, SeveralLinesAreBestFirstWithDistinctMoves) {
+    const struct {
+        const char* position;
+        int lines;
+        int depth;
+    } cases[] = {
+        {"position startpos", 4, 4},
+        {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 3, 4},
+        {"position fen 2k5/8/1K6/8/8/8/8/7R w - - 0 1", 6, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        engine->send("uci\nsetoption name MultiPV value " + std::to_string(c.lines) + "\n" + c.position +
+                     "\ngo depth " + std::to_string(c.depth) + "\n");
+        ASSERT_TRUE(engine->waitForOutput("bestmove"));
+        engine->send("quit\n");
+        std::string out = afterHandshake(engine->wait().out);
+        std::regex infoLine(
+            "info depth ([0-9]+) multipv ([0-9]+) score (cp|mate) (-?[0-9]+) [^\n]* pv "
+            "([a-h1-8qrbn]+)[^\n]*\n");
+        int lastDepth = 0;
+        int expected = 1;
+        long lastScore = 0;
+        std::set<std::string> firstMoves;
+        std::string bestOfLastDepth;
+        for (std::sregex_iterator it(out.begin(), out.end(), infoLine), end; it != end; ++it) {
+            int depth = std::stoi((*it)[1]);
+            int k = std::stoi((*it)[2]);
+            // Mates above every centipawn score, the shorter higher; being mated below every one.
+            long n = std::stol((*it)[4]);
+            long score = (*it)[3] == "cp" ? n : (n > 0 ? 1000000 - n : -1000000 - n);
+            if (depth != lastDepth) {
+                EXPECT_EQ(depth, lastDepth + (lastDepth == 0 ? 2 : 1));
+                EXPECT_EQ(expected, lastDepth == 0 ? 1 : c.lines + 1);
+                lastDepth = depth;
+                expected = 1;
+                firstMoves.clear();
+            }
+            EXPECT_EQ(k, expected++);
+            if (k > 1) {
+                EXPECT_LE(score, lastScore) << it->str();
+            }
+            lastScore = score;
+            EXPECT_TRUE(firstMoves.insert((*it)[5]).second) << it->str();
+            if (k == 1) bestOfLastDepth = (*it)[5];
+        }
+        EXPECT_EQ(lastDepth, c.depth);
+        EXPECT_EQ(expected, c.lines + 1);
+        EXPECT_NE(out.find("bestmove " + bestOfLastDepth), std::string::npos) << out;
+    }
+}
 
 // Only a first line "uci" makes a UCI session.
 TEST(UciProtocol, OnlyTheFirstLineChoosesUci) {
@@ -173,6 +386,39 @@ TEST(UciProtocol, GamesFileHoldsTheGame) {
 
 // "isready" is answered during a search and "stop" ends it with a move; "ponderhit" turns a ponder search
 // into the engine's own, "stop" ends it.
+// The lowest level on a minute's clock: its search stops at its node budget, long before the clock would
+// stop it, and it answers with a move.
+TEST(UciProtocol, LimitedLevelStopsAtItsNodeBudget) {
+    setStrengthLimited(1);
+    setStrengthElo(STRENGTH_ELO_MIN);
+    const uint64_t budget = strengthNodeBudget();
+    setStrengthLimited(0);
+    setStrengthElo(STRENGTH_ELO_MAX);
+    EngineDir dir;
+    std::unique_ptr<EngineProcess> engine = dir.start();
+    engine->send(
+        "uci\nsetoption name OwnBook value false\nsetoption name UCI_LimitStrength value true\n"
+        "setoption name UCI_Elo value " +
+        std::to_string(STRENGTH_ELO_MIN) +
+        "\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\n"
+        "go wtime 60000 btime 60000 winc 600 binc 600\n");
+    ASSERT_TRUE(engine->waitForOutput("bestmove"));
+    engine->send("quit\n");
+    EngineRun run = engine->wait();
+    std::string out = afterHandshake(run.out);
+    EXPECT_TRUE(std::regex_match(out, std::regex(INFO + "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\n"))) << out;
+    std::smatch last;
+    ASSERT_TRUE(
+        std::regex_search(out, last, std::regex("nodes ([0-9]+) nps [0-9]+ time [0-9]+ pv[^\n]*\nbestmove")));
+    EXPECT_LE(std::stoull(last[1].str()), budget + 4096);  // the clock, and so the limit, is read every 4096
+    // The last line shown is the one of the move played.
+    std::smatch played;
+    ASSERT_TRUE(
+        std::regex_search(out, played, std::regex("pv ([a-h1-8qrbn]+)[^\\n]*\\nbestmove ([a-h1-8qrbn]+)")));
+    EXPECT_EQ(played[1].str(), played[2].str());
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(UciProtocol, StopIsreadyAndPonderDuringASearch) {
     const struct {
         const char* name;
@@ -182,6 +428,7 @@ TEST(UciProtocol, StopIsreadyAndPonderDuringASearch) {
         {"infinite", "go infinite\n", "isready\nstop\n"},
         {"ponder hit", "go ponder wtime 2000 btime 2000\n", "isready\nponderhit\n"},
         {"ponder miss", "go ponder wtime 2000 btime 2000\n", "isready\nstop\n"},
+        {"a mate search without a mate", "go mate 1\n", "isready\nstop\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

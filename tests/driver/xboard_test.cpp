@@ -13,18 +13,25 @@
 namespace {
 
 const std::string START_FEATURES = "feature setboard=1\nfeature done=1\n";
+// The options of the Engine Settings dialog, and the end of the features.
+const std::string OPTION_FEATURES =
+    "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"OwnBook -check 1\"\n"
+    "feature option=\"BookFile -string \"\n"
+    "feature option=\"Move Overhead -spin 50 0 5000\"\n"
+    "feature option=\"MultiPV -spin 1 1 64\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 1880 1200 1880\"\n"
+    "feature done=1\n";
 const std::string FEATURES_2 =
     std::string(
         "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
         "analyze=1 myname=\"tavrik ") +
     TAVRIK_VERSION +
-    "\" variants=\"normal\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 smp=0 exclude=0 "
-    "highlight=0\n"
-    // The options of the Engine Settings dialog.
-    "feature option=\"Clear Hash -button\"\n"
-    "feature option=\"OwnBook -check 1\"\n"
-    "feature option=\"Move Overhead -spin 50 0 5000\"\n"
-    "feature done=1\n";
+    "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 smp=0 "
+    "exclude=1 "
+    "highlight=0\n" +
+    OPTION_FEATURES;
 // White mates with e1e8 once Black has moved; Black has quiet moves only.
 const std::string MATE_IN_ONE = "setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1\n";
 
@@ -84,6 +91,54 @@ const Transcript TRANSCRIPTS[] = {
 
 TEST(XboardProtocol, TranscriptsOfProtocolTwoCommands) {
     expectTranscripts(TRANSCRIPTS, "protover 2\n", afterFeatures);
+}
+
+// White mates with h5f7 at once; every other move leaves the game going.
+const std::string SCHOLARS_MATE =
+    "setboard r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1\n";
+const std::string THINKING = "( ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ [a-h1-8qrbn ]+\n)";
+// A thinking line whose moves start with one of moves.
+std::string thinkingStartingWith(const std::string& moves) {
+    return "( ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ " + moves + " [a-h1-8qrbn ]*\n)";
+}
+
+// The root moves of "exclude" and "include", in play and in analysis, and a forced move's analysis. The
+// searches in play stay below the node count at which the engine first looks at its input, so the "quit"
+// behind them waits for their moves.
+const Transcript ROOT_MOVE_TRANSCRIPTS[] = {
+    {"an excluded move is not played", "force\n" + SCHOLARS_MATE + "exclude h5f7\nsd 2\nnopost\ngo\nping 1\n",
+     "move (?!h5f7)[a-h1-8]+\npong 1\n", ""},
+    {"exclude all, then include: only the included moves",
+     "force\n" + SCHOLARS_MATE +
+         "exclude all\ninclude g1f3\ninclude b1c3\nexclude b1c3\nsd 3\nnopost\ngo\nping 2\n",
+     "move g1f3\npong 2\n", ""},
+    {"with every move excluded the engine says so and plays the best of them all",
+     "force\n" + SCHOLARS_MATE + "exclude h5f7\nexclude all\nsd 3\nnopost\ngo\nping 3\n",
+     "# every move is excluded; searching them all\nmove h5f7\n1-0 \\{White mates\\}\npong 3\n", ""},
+    {"include all brings every move back",
+     "force\n" + SCHOLARS_MATE + "exclude h5f7\ninclude all\nsd 3\nnopost\ngo\nping 4\n",
+     "move h5f7\n1-0 \\{White mates\\}\npong 4\n", ""},
+    {"a new position searches every move again",
+     "force\n" + SCHOLARS_MATE + "exclude h5f7\nusermove b1c3\nundo\nsd 3\nnopost\ngo\nforce\n" +
+         SCHOLARS_MATE + "exclude h5f7\n" + SCHOLARS_MATE + "go\nping 5\n",
+     "move h5f7\n1-0 \\{White mates\\}\nmove h5f7\n1-0 \\{White mates\\}\npong 5\n", ""},
+    {"bad exclude and include lines say why and change nothing",
+     "force\n" + SCHOLARS_MATE +
+         "exclude zz\nexclude\ninclude e2e5\nexclude e7e5\nsd 3\nnopost\ngo\nping 6\n",
+     "# exclude: not a legal move here: zz\n# exclude needs a move or all\n"
+     "# include: not a legal move here: e2e5\n# exclude: not a legal move here: e7e5\n"
+     "move h5f7\n1-0 \\{White mates\\}\npong 6\n",
+     ""},
+    {"exclude restarts an analysis without the move",
+     SCHOLARS_MATE + "post\nanalyze\nexclude h5f7\nexit\nping 7\n",
+     THINKING + "*" + thinkingStartingWith("(?!h5f7)[a-h1-8]+") + "+pong 7\n", ""},
+    {"a forced move is analysed with its score and line, and played at once",
+     "setboard k7/8/8/8/8/8/1r6/7K w - - 0 1\npost\nanalyze\nexit\nping 8\nnopost\ngo\nping 9\n",
+     thinkingStartingWith("h1g1") + "+pong 8\nmove h1g1\npong 9\n", ""},
+};
+
+TEST(XboardProtocol, RootMovesAndForcedMovesTranscripts) {
+    expectTranscripts(ROOT_MOVE_TRANSCRIPTS, "protover 2\n", afterFeatures);
 }
 
 // Without "protover 2" the protocol-2 commands are unknown and the original meanings stay.

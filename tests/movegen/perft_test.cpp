@@ -297,6 +297,33 @@ constexpr PerftCase PUBLISHED_CASES[] = {
     {PROMOTION_CHECK, 3, 62379}, {EP_GIVES_CHECK, 6, 1440467}, {EP_PINNED_IN_TREE, 6, 1134888},
 };
 
+constexpr const char* PROMOTIONS_MIRRORED =
+    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1";
+constexpr const char* PROMOTION_RACE = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1";
+constexpr const char* PINNED_PROMOTION = "k6b/6P1/8/8/8/8/8/K7 w - - 0 1";
+
+// Every legal move counted, promotions to all four pieces: the published totals of the start position,
+// Kiwipete and the usual positions (Debian's Stockfish 15.1 `go perft` gives each of them too), and the
+// totals Stockfish gives for PINNED_PROMOTION, whose pawn can only take its pinner, promoting.
+constexpr PerftCase ALL_MOVES_CASES[] = {
+    {START_FEN, 4, 197281},       {KIWIPETE, 3, 97862},
+    {ENDGAME, 5, 674624},         {PROMOTIONS, 1, 6},
+    {PROMOTIONS, 2, 264},         {PROMOTIONS, 3, 9467},
+    {PROMOTIONS, 4, 422333},      {PROMOTIONS_MIRRORED, 4, 422333},
+    {PROMOTION_CHECK, 1, 44},     {PROMOTION_CHECK, 2, 1486},
+    {PROMOTION_CHECK, 3, 62379},  {MIDDLEGAME, 3, 89890},
+    {PROMOTION_RACE, 1, 24},      {PROMOTION_RACE, 2, 496},
+    {PROMOTION_RACE, 3, 9483},    {PROMOTION_RACE, 4, 182838},
+    {PINNED_PROMOTION, 1, 7},     {PINNED_PROMOTION, 4, 1553},
+    {EP_GIVES_CHECK, 6, 1440467}, {EP_PINNED_IN_TREE, 6, 1134888},
+};
+
+constexpr PerftCase SLOW_ALL_MOVES_CASES[] = {
+    {START_FEN, 5, 4865609},      {KIWIPETE, 4, 4085603},        {ENDGAME, 6, 11030083},
+    {PROMOTIONS, 5, 15833292},    {PROMOTION_CHECK, 4, 2103487}, {MIDDLEGAME, 4, 3894594},
+    {PROMOTION_RACE, 5, 3605103},
+};
+
 void expectEngineCounts(const PerftCase* cases, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const PerftCase& c = cases[i];
@@ -314,6 +341,50 @@ TEST(Perft, MatchesReferenceCounts) { expectEngineCounts(PERFT_CASES, std::size(
 
 TEST(PerftSlow, MatchesReferenceCountsDeep) {
     expectEngineCounts(SLOW_PERFT_CASES, std::size(SLOW_PERFT_CASES));
+}
+
+namespace {
+
+// The plain counter and the table counter both, counting every legal move; the table is small enough for
+// its entries to be overwritten.
+void expectAllMovesCounts(const PerftCase* cases, size_t count) {
+    std::vector<PerftEntry> entries(size_t{1} << 16);
+    PerftTable table{entries.data(), entries.size() - 1};
+    for (size_t i = 0; i < count; ++i) {
+        const PerftCase& c = cases[i];
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        EXPECT_EQ(perft(c.depth, PERFT_ALL_MOVES), c.nodes);
+        EXPECT_EQ(perftWithTable(c.depth, table, PERFT_ALL_MOVES), c.nodes);
+        EXPECT_EQ(searchPly, 0);
+        EXPECT_EQ(positionIsConsistent(), 1);
+    }
+}
+
+}  // namespace
+
+TEST(Perft, AllMovesGiveThePublishedTotals) {
+    expectAllMovesCounts(ALL_MOVES_CASES, std::size(ALL_MOVES_CASES));
+}
+
+TEST(PerftSlow, AllMovesGiveThePublishedTotalsDeep) {
+    expectAllMovesCounts(SLOW_ALL_MOVES_CASES, std::size(SLOW_ALL_MOVES_CASES));
+}
+
+// The engine's own count stays that of its generator: the promotion race counts 285 at depth 2, where all
+// moves are 496.
+TEST(Perft, EngineMovesLeaveOutTheRookAndBishopPromotions) {
+    ASSERT_EQ(setupFromFen(PROMOTION_RACE), 1);
+    EXPECT_EQ(perft(2), 285u);
+    EXPECT_EQ(perft(2, PERFT_ENGINE_MOVES), 285u);
+    EXPECT_EQ(countLegalMoves(PERFT_ENGINE_MOVES), 18);
+    EXPECT_EQ(countLegalMoves(PERFT_ALL_MOVES), 24);
+    // A queen promotion g2g1 and a capturing one g2h1, turned into the rook and bishop ones.
+    constexpr int G2 = 54, G1 = 62, H1 = 63;
+    EXPECT_EQ(underPromotion(encodeMove(G2, G1, QUEEN, MOVE_PROMOTION), ROOK),
+              encodeMove(G2, G1, ROOK, MOVE_PROMOTION));
+    EXPECT_EQ(underPromotion(encodeMove(G2, H1, QUEEN, MOVE_PROMOTION | MOVE_CAPTURE), BISHOP),
+              encodeMove(G2, H1, BISHOP, MOVE_PROMOTION | MOVE_CAPTURE));
 }
 
 TEST(Perft, DepthZeroAndKingCapture) {
@@ -341,6 +412,17 @@ TEST(PerftSlow, ReferenceCounterGivesPublishedTotals) {
         RefBoard board;
         ASSERT_TRUE(refParse(c.fen, board));
         EXPECT_EQ(refPerft(board, c.depth, true), c.nodes);
+    }
+}
+
+// Counting every legal move, the engine's counter and the reference counter agree over the default table.
+TEST(PerftSlow, AllMovesMatchTheReferenceCounter) {
+    for (const PerftCase& c : PERFT_CASES) {
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+        RefBoard board;
+        ASSERT_TRUE(refParse(c.fen, board));
+        ASSERT_EQ(setupFromFen(c.fen), 1);
+        EXPECT_EQ(perft(c.depth, PERFT_ALL_MOVES), refPerft(board, c.depth, true));
     }
 }
 

@@ -109,6 +109,7 @@ pid_t spawnEngine(const std::string& binary, const EngineOptions& options, int i
     if (throughPath) program = options.invocationPath;
     words.push_back(binary);
     if (!options.invocationPath.empty() && words.size() == 1) words[0] = options.invocationPath;
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr int READ_ONLY_UNAVAILABLE = 125;
 
@@ -36,6 +37,7 @@ struct EngineOptions {
     // its own); where the system does not allow that, the engine is not started and the status is
     // READ_ONLY_UNAVAILABLE.
     std::string readOnlyDirectory;
+    std::vector<std::string> arguments;  // the words after the program's own name (argv[1] on)
 };
 
 // An engine started in the background, with its standard input on a pipe that stays open until
