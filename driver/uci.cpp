@@ -76,6 +76,7 @@ void resetUci() {
     answersOpponent = engineMovedLast = extendedByOne = 0;
     thinkingPrinter = printThinking;
     bookNotePrinter = printBookNoteAsComment;
+    closePolyglotBook();
     resignationLines = 1;
     bookAllowed = 1;
     analyseMode = 0;

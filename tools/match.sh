@@ -45,7 +45,7 @@ usage() {
 usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "engine command"
                       [-opt "name=value"]... [-skill level]]... [-j parallel games] [-o pgn file]
                       [-b build dir] [-l learn file] [-a moves] [-variant fischerandom [-seed N]]
-                      [-ponder] [-uci] [-show]
+                      [-ponder] [-uci [-topt "name=value"]...] [-show]
   -n    games against each opponent, colours alternating, tavrik white first (default 2)
   -tc   minutes per time control, as xboard takes them: 1, 0.5 or 0:30 (default 1)
   -mps  moves per time control (default 40); 0: sudden death, the whole game in -tc minutes
@@ -59,7 +59,8 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
   -opt  a UCI option of the opponent of the -e before it, set at its start: -opt "Hash=16"; repeat it
         for more options. Otherwise the engine keeps its own defaults (xboard's memory and cores do not
         reach it). An option that polyglot's log does not show set to the value given (a name the engine
-        does not have) is reported for each game, and the exit status is 2
+        does not have) is reported for each game, and the exit status is 2; an empty value is refused
+        (polyglot would drop it)
   -skill  the same as -opt "Skill Level=N" (Stockfish: 0 to 20)
   -j    games played at the same time (default 1)
   -o    PGN file to write, every game in game order (default match.pgn; overwritten); xboard's debug
@@ -77,6 +78,8 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
   -ponder  both sides ponder (think on the opponent's time; each game then keeps two cores busy);
         without it neither does
   -uci  tavrik plays in its UCI mode, through polyglot, instead of xboard's protocol
+  -topt a UCI option of tavrik's, set at its start (needs -uci): -topt "UCI_LimitStrength=true"
+        -topt "UCI_Elo=1500"; repeat it for more options
   -show print the watchdog's limit, xboard's command of each opponent's first game and the polyglot
         starters and ini files, then exit without installing, building or playing anything
 The summary names each opponent with the options given, and says what xboard or polyglot set in tavrik.
@@ -101,6 +104,7 @@ variant=normal
 seed=1
 ponder=false
 tavrikUci=false
+tavrikOptions=
 show=false
 # Adds UCI option $2 (name=value) to the last opponent given; $1 is the option that asked for it.
 addOption() {
@@ -109,6 +113,8 @@ addOption() {
         exit 2
     fi
     [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+    # polyglot drops an ini line whose value is empty: such an option would never reach the engine.
+    [[ ${2#*=} =~ [^[:space:]] ]] || { echo "match: polyglot cannot set an empty value: $2" >&2; exit 2; }
     engineOptions[-1]+="$2"$'\n'
 }
 while [ $# -gt 0 ]; do
@@ -134,6 +140,9 @@ while [ $# -gt 0 ]; do
         -b) build=$2 ;;
         -l) learn=$2 ;;
         -a) adjudicate=$2 ;;
+        -topt)
+            [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+            tavrikOptions+="$2"$'\n' ;;
         -variant) variant=$2 ;;
         -seed) seed=$2 ;;
         *) usage >&2; exit 2 ;;
@@ -141,6 +150,7 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 [ ${#engines[@]} -gt 0 ] || { engines=(/usr/games/fairymax); engineOptions=(""); }
+[ -z "$tavrikOptions" ] || [ "$tavrikUci" = true ] || { echo "match: -topt needs -uci" >&2; exit 2; }
 [ "$variant" = normal ] || [ "$variant" = fischerandom ] ||
     { echo "match: -variant takes normal or fischerandom, not $variant" >&2; exit 2; }
 for number in "$games" "$mps" "$parallel" "$adjudicate" "$seed"; do
@@ -190,6 +200,7 @@ fi
 pondering=(-xponder)
 [ "$ponder" = false ] || { pondering=(-ponder); clockText+=", pondering"; }
 [ "$tavrikUci" = false ] || clockText+=", tavrik in UCI mode"
+[ -z "$tavrikOptions" ] || { options=${tavrikOptions%$'\n'}; clockText+=" (${options//$'\n'/, })"; }
 
 # The name of opponent $1 in the summary: its name in the PGN (or its command), and its UCI options.
 labelOf() {
@@ -277,7 +288,8 @@ makeXboardCommand() {
     local dir=$4 engine=${engines[$2]} first second
     mkdir -p "$dir/tavrik" "$dir/opponent"
     if [ "$tavrikUci" = true ]; then
-        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" ""
+        writePolyglotIni "$dir/tavrik/polyglot.ini" "$dir/tavrik/tavrik" "$dir/tavrik" "$dir/tavrik.polyglot.log" \
+            "$tavrikOptions"
         writePolyglotStarter "$dir/tavrik"
         first="$dir/tavrik/polyglot.sh"
     else

@@ -369,6 +369,11 @@ TEST(UciProtocol, LimitedLevelStopsAtItsNodeBudget) {
     ASSERT_TRUE(
         std::regex_search(out, last, std::regex("nodes ([0-9]+) nps [0-9]+ time [0-9]+ pv[^\n]*\nbestmove")));
     EXPECT_LE(std::stoull(last[1].str()), budget + 4096);  // the clock, and so the limit, is read every 4096
+    // The last line shown is the one of the move played.
+    std::smatch played;
+    ASSERT_TRUE(
+        std::regex_search(out, played, std::regex("pv ([a-h1-8qrbn]+)[^\\n]*\\nbestmove ([a-h1-8qrbn]+)")));
+    EXPECT_EQ(played[1].str(), played[2].str());
     EXPECT_EQ(run.err, "");
 }
 

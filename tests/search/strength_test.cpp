@@ -71,28 +71,64 @@ TEST_F(Strength, FullStrengthUnlessLimitedBelowTheTop) {
         EXPECT_EQ(strengthNodeBudget() != 0, c.isLimited == 1);
         if (!c.isLimited) {
             EXPECT_EQ(strengthMargin(), 0);
+            EXPECT_EQ(strengthSlipPercent(), 0);
         }
     }
 }
 
-// A lower level never gets more nodes nor a narrower margin, and the budget keeps above one clock reading.
+// A lower level never gets more nodes, nor a narrower margin, nor fewer slips, and its budget keeps above
+// one clock reading.
 TEST_F(Strength, LowerLevelsSearchLessAndErrMore) {
     setStrengthLimited(1);
     uint64_t lastBudget = UINT64_MAX;
     int lastMargin = -1;
+    int lastSlips = -1;
     for (int elo = STRENGTH_ELO_MAX - 1; elo >= STRENGTH_ELO_MIN; elo -= 7) {
         SCOPED_TRACE(elo);
         setStrengthElo(elo);
         EXPECT_LE(strengthNodeBudget(), lastBudget);
         EXPECT_GE(strengthNodeBudget(), 4096u);
         EXPECT_GE(strengthMargin(), lastMargin);
+        EXPECT_GE(strengthSlipPercent(), lastSlips);
+        EXPECT_LT(strengthSlipPercent(), 100);
         lastBudget = strengthNodeBudget();
         lastMargin = strengthMargin();
+        lastSlips = strengthSlipPercent();
     }
+    EXPECT_GT(lastSlips, 0);
     setStrengthElo(STRENGTH_ELO_MIN);
     const uint64_t lowest = strengthNodeBudget();
     setStrengthElo(STRENGTH_ELO_MIN + 300);
     EXPECT_GE(strengthNodeBudget(), 4 * lowest);  // levels 300 apart differ by more than two halvings
+}
+
+// Over many seeds a level slips about as often as its percent says: a slip searches two plies with the
+// wide margin, any other move with the level's budget and margin; at full strength nothing is limited.
+TEST_F(Strength, SlipsComeAsOftenAsTheLevelSays) {
+    const StrengthLimits none = strengthLimits(12345);
+    EXPECT_EQ(none.nodes, 0u);
+    EXPECT_EQ(none.depth, MAX_ITERATION_DEPTH);
+    EXPECT_EQ(none.margin, 0);
+    setStrengthLimited(1);
+    for (int elo : {STRENGTH_ELO_MIN, (STRENGTH_ELO_MIN + STRENGTH_ELO_MAX) / 2, STRENGTH_ELO_MAX - 50}) {
+        SCOPED_TRACE(elo);
+        setStrengthElo(elo);
+        int slips = 0;
+        constexpr int DRAWS = 2000;
+        for (uint64_t seed = 0; seed < DRAWS; ++seed) {
+            StrengthLimits limits = strengthLimits(seed * 0x9e3779b97f4a7c15ULL);
+            EXPECT_EQ(limits.nodes, strengthNodeBudget());
+            if (limits.depth == MAX_ITERATION_DEPTH) {
+                EXPECT_EQ(limits.margin, strengthMargin());
+            } else {
+                EXPECT_EQ(limits.depth, 2);
+                EXPECT_GT(limits.margin, strengthMargin());
+                ++slips;
+            }
+            EXPECT_EQ(strengthLimits(seed * 0x9e3779b97f4a7c15ULL).depth, limits.depth);
+        }
+        EXPECT_NEAR(slips * 100.0 / DRAWS, strengthSlipPercent(), 4.0);
+    }
 }
 
 TEST_F(Strength, LevelsOutsideTheRangeAreClamped) {
@@ -152,6 +188,7 @@ TEST_F(Strength, LowestLevelPlaysOtherLegalMovesTheSameForTheSamePosition) {
         EXPECT_EQ(weak.pv[0], weak.move);
         // The search, then three candidates' searches of half the budget each, every one read the clock late.
         EXPECT_LE(nodeCount, 3 * strengthNodeBudget());
+        EXPECT_LE(weak.depth, strengthLimits(strengthChoiceSeed()).depth);
         SearchResult again;
         ASSERT_EQ(think(&again, MAX_ITERATION_DEPTH, 0), 1);
         EXPECT_EQ(again.move, weak.move);
