@@ -10,7 +10,8 @@ constexpr int REVERSIBLE_PLY_LIMIT = 100;  // the fifty-move rule, in plies
 int pushGameMove(Move m) {
     if (position.gamePly >= GAME_PLY_LIMIT) return 0;
     // Looked up before the move: learning and the games file speak of the position the move was played in.
-    StoredPosition* stored = storeLookup();
+    // A Chess960 game refers to no stored position, so its learning leaves the store alone.
+    StoredPosition* stored = position.chess960 ? nullptr : storeLookup();
     searchPly = 0;
     makeMove(m);
     searchPly = 0;

@@ -110,24 +110,26 @@ static int64_t findUnsortedEntry(int fd, int64_t entries) {
     return 0;
 }
 
-// Writes why the file cannot be the book into reason, or returns 1 when it can; *entries gets its size.
+// Writes why a file of this mode cannot be the book into reason, or returns 1 when it is a regular file.
+static int isRegularBook(mode_t mode, char* reason, size_t reasonSize) {
+    if (S_ISREG(mode)) return 1;
+    const char* kind = S_ISDIR(mode)                    ? "a directory"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "no regular file";
+    std::snprintf(reason, reasonSize, "is %s, not a book file", kind);
+    return 0;
+}
+
+// Writes why the open file cannot be the book into reason, or returns 1 when it can; *entries gets its size.
 static int checkBookFile(int fd, char* reason, size_t reasonSize, int64_t* entries) {
     struct stat status;
     if (fstat(fd, &status) != 0) {
         std::snprintf(reason, reasonSize, "cannot be examined (%s)", std::strerror(errno));
         return 0;
     }
-    if (S_ISDIR(status.st_mode)) {
-        std::snprintf(reason, reasonSize, "is a directory, not a book file");
-        return 0;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        const char* kind = S_ISFIFO(status.st_mode)                             ? "a FIFO"
-                           : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                                                                                : "no regular file";
-        std::snprintf(reason, reasonSize, "is %s, not a book file", kind);
-        return 0;
-    }
+    // Checked again on what was opened: the name may have been given to something else meanwhile.
+    if (!isRegularBook(status.st_mode, reason, reasonSize)) return 0;
     int64_t size = static_cast<int64_t>(status.st_size);
     if (size == 0) {
         std::snprintf(reason, reasonSize, "is empty");
@@ -172,14 +174,24 @@ int openPolyglotBook(const char* path, char* message, int messageSize) {
                       POLYGLOT_NAME_SIZE - 1, inUse);
         return 0;
     }
-    // Opened without blocking, so that a FIFO under the name cannot stall the engine; only read, never
-    // written, and never handed to a shell.
+    // Only a regular file is opened: opening a device can act on it. The open does not block, so that a
+    // FIFO put under the name after the test cannot stall the engine either; the file is only read, never
+    // written, and its name never handed to a shell.
+    char reason[NOTE_SIZE];
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        std::snprintf(message, size, "BookFile: cannot open %s (%s); %s", path, std::strerror(errno), inUse);
+        return 0;
+    }
+    if (!isRegularBook(status.st_mode, reason, sizeof reason)) {
+        std::snprintf(message, size, "BookFile: %s %s; %s", path, reason, inUse);
+        return 0;
+    }
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::snprintf(message, size, "BookFile: cannot open %s (%s); %s", path, std::strerror(errno), inUse);
         return 0;
     }
-    char reason[NOTE_SIZE];
     int64_t entries = 0;
     errno = 0;
     if (!checkBookFile(fd, reason, sizeof reason, &entries)) {

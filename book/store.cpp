@@ -128,6 +128,8 @@ void storeLink(StoredPosition* record) {
 }
 
 void storeSearchResult(int score, int depth) {
+    // The store is standard chess: a Chess960 game adds nothing to it and changes nothing in it.
+    if (position.chess960) return;
     StoredPosition* r = storeLookup();
     if (r == nullptr) {
         char text[KEY_TEXT_SIZE];

@@ -115,7 +115,8 @@ static void loadKnowledge() {
 }
 
 int searchGamePosition(SearchResult* result, int useBook) {
-    return think(result, depthLimit, useBook && bookAllowed && !analyseMode);
+    // The engine's books are standard chess.
+    return think(result, depthLimit, useBook && bookAllowed && !analyseMode && !position.chess960);
 }
 
 int playEngineMove(const SearchResult& result, int engineSide, int answersOpponent) {

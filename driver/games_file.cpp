@@ -10,7 +10,8 @@
 #include "position/position.h"
 
 void writeGamesFile() {
-    if (gamesFileName[0] == '\0') return;
+    // The file's readers know standard chess, whose castling is written e1g1.
+    if (gamesFileName[0] == '\0' || position.chess960) return;
     std::FILE* file = openDataFileToAppend(gamesFileName);
     if (file == nullptr) return;
     char text[8];

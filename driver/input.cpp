@@ -14,10 +14,10 @@ constexpr int STREAM_BUFFER_SIZE = 2 * LONG_LINE_SIZE;  // a whole long line and
 // Sixteen megabytes of lines sent ahead of a search: over a hundred long "position" lines, or millions of
 // short commands. Allocated once, when the first line is queued, it costs memory only as far as a session
 // fills it; where the system refuses it, the queue makes do with the fixed area.
-constexpr int QUEUE_BYTES = 1 << 24;
 #ifdef TAVRIK_FUZZ_BUILD
 constexpr int FIXED_QUEUE_BYTES = 1 << 20;  // fuzzing counts allocations: the fixed area serves alone
 #else
+constexpr int QUEUE_BYTES = 1 << 24;
 constexpr int FIXED_QUEUE_BYTES = 1 << 16;
 #endif
 // A queued line is a state byte, its text and a terminating zero, one after another in queueText.

@@ -11,6 +11,7 @@
 #include "driver/input.h"
 #include "driver/time_control.h"
 #include "driver/uci.h"
+#include "position/setup.h"
 #include "search/root.h"
 #include "search/tt.h"
 
@@ -27,6 +28,7 @@ constexpr OptionTable optionTables[] = {
     {timeOptions, TIME_OPTION_COUNT},
     {uciOptions, UCI_OPTION_COUNT},
     {rootOptions, ROOT_OPTION_COUNT},
+    {positionOptions, POSITION_OPTION_COUNT},
 };
 
 int engineOptionCount() {

@@ -76,10 +76,12 @@ void resetUci() {
     answersOpponent = engineMovedLast = extendedByOne = 0;
     thinkingPrinter = printThinking;
     bookNotePrinter = printBookNoteAsComment;
+    closePolyglotBook();
     resignationLines = 1;
     bookAllowed = 1;
     analyseMode = 0;
     moveOverheadMillis = DEFAULT_MOVE_OVERHEAD;
+    setChess960Setups(0);
 }
 
 constexpr char SEPARATORS[] = " \t\r\n";
@@ -161,6 +163,7 @@ static void startNewGame() {
     setupStartPosition();
     engineMovedLast = 0;
     extendedByOne = 0;
+    engineMoveOnRecord = 0;
 }
 
 // "position startpos|fen FEN [moves ...]". A position that continues the game on the board keeps its
@@ -200,8 +203,8 @@ static int setUpPosition(const char* cursor) {
     if (std::strcmp(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") == 0)
         std::strcpy(fen, START_FEN);
 
-    // Does the record already hold the game up to some point of this move list?
-    int continues = std::strcmp(fen, position.setupText) == 0;
+    // Does the record already hold the game up to some point of this move list (under the same rules)?
+    int continues = std::strcmp(fen, position.setupText) == 0 && position.chess960 == chess960Setups;
     int kept = 0;
     const char* move = moves;
     if (continues && moves != nullptr) {
@@ -215,6 +218,7 @@ static int setUpPosition(const char* cursor) {
     }
     if (!continues || kept < position.gamePly) {
         if (!setupFromFen(fen)) {
+            if (setupFault != nullptr) std::printf("info string position: %s\n", setupFault);
             sayInfo("position: not a position the engine can set up; unchanged: ", fen);
             return 0;
         }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "movegen/chess960_castling.h"
 #include "movegen/generator_parts.h"
 #include "movegen/moves.h"
 #include "position/attacks.h"
@@ -12,6 +13,7 @@
 
 int castlingIsLegal(Move m) {
     const Position& pos = position;
+    if (pos.chess960) return chess960CastlingIsLegal(m);
     const int side = pos.side;
     const int xside = pos.xside;
     const int home = castlingHome[side];
@@ -136,7 +138,61 @@ static int promotionType(char letter) {
     }
 }
 
+// The wing a castling word names in Chess960 (O-O, 0-0 or o-o and their long forms), as its move flag;
+// 0 for any other text.
+static Move castlingWordFlag(const char* text) {
+    const char mark = text[0];
+    if (mark != 'O' && mark != '0' && mark != 'o') return 0;
+    char shortForm[4] = {mark, '-', mark, '\0'};
+    char longForm[6] = {mark, '-', mark, '-', mark, '\0'};
+    if (std::strcmp(text, shortForm) == 0) return MOVE_OO;
+    if (std::strcmp(text, longForm) == 0) return MOVE_OOO;
+    return 0;
+}
+
+// The king's destination of a Chess960 castling move: g or c on its first row.
+static int castlingKingDestination(Move m) { return (squareRow(moveFrom(m)) << 3) + ((m & MOVE_OO) ? 6 : 2); }
+
+// Chess960 move text: the king taking its own rook (e1h1) as every move of the list is written; a castling
+// word; or, when no move has these squares, the standard form of a king's two-square step to its
+// castling destination (e1g1 for the rook on h1), which names one castling at most.
+static int parseChess960Move(const char* text, Move* move) {
+    const Move word = castlingWordFlag(text);
+    int from = -1;
+    int to = -1;
+    if (word == 0) {
+        if (std::strlen(text) < 4) return 0;
+        from = squareFromName(text);
+        to = squareFromName(text + 2);
+        if (from < 0 || to < 0) return 0;
+    }
+    generateLegalMoves();
+    Move standardForm = 0;
+    for (int i = moveStart[0]; i < moveStart[1]; i++) {
+        Move m = moveList[i];
+        if (word != 0) {
+            if (!(m & word)) continue;
+            *move = m;
+            return 1;
+        }
+        if ((m & MOVE_CASTLING) && moveFrom(m) == from && castlingKingDestination(m) == to &&
+            (to - from == 2 || from - to == 2))
+            standardForm = m;
+        if (moveFrom(m) != from || moveTo(m) != to) continue;
+        if (m & MOVE_PROMOTION) {
+            int type = std::strlen(text) <= 4 ? QUEEN : promotionType(text[4]);
+            m = (m & ~PIECE_FIELD) | (static_cast<Move>(type) << 12);
+        }
+        *move = m;
+        return 1;
+    }
+    if (standardForm == 0) return 0;
+    *move = standardForm;
+    return 1;
+}
+
 int parseMove(const char* text, Move* move) {
+    if (position.chess960) return parseChess960Move(text, move);
     size_t length = std::strlen(text);
     int from = -1;
     int to = -1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "movegen/chess960_castling.h"
 #include "movegen/generator_parts.h"
 #include "position/position.h"
 #include "position/sliders.h"
@@ -194,7 +195,9 @@ static int generateMovesOf() {
 
     // Castling needs only the rights and the board here; the attack conditions belong to the legal test.
     const int home = castlingHome[side];
-    if (pos.kingSquare[side] == home) {
+    if (pos.chess960) [[unlikely]] {
+        index = writeChess960Castlings(index);
+    } else if (pos.kingSquare[side] == home) {
         if ((pos.castling & kingSideRight[side]) && pos.board[home + 1] == EMPTY &&
             pos.board[home + 2] == EMPTY && pos.board[home + 3] == ROOK && pos.colorAt[home + 3] == side)
             moveList[index++] = encodeMove(home, home + 2, KING, MOVE_OO);

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "movegen/chess960_castling.h"
 #include "movegen/generator_parts.h"
 #include "movegen/legal.h"
 #include "movegen/moves.h"
@@ -245,7 +246,9 @@ static int countLegalMovesUnchecked() {
     }
 
     const int home = castlingHome[side];
-    if (king == home) {
+    if (pos.chess960) {
+        count += countChess960Castlings();
+    } else if (king == home) {
         count += castlingIsLegal(encodeMove(home, home + 2, KING, MOVE_OO));
         count += castlingIsLegal(encodeMove(home, home - 2, KING, MOVE_OOO));
     }

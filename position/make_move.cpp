@@ -12,17 +12,36 @@ static constexpr int32_t CASTLE_RIGHTS_OF[2] = {CASTLE_WQ | CASTLE_WK, CASTLE_BQ
 // Captured pawn square relative to the en-passant target, by the capturing colour.
 static constexpr int EP_VICTIM_OFFSET[2] = {8, -8};
 
-// The right that a rook standing on its home corner carries, by square; 0 for every other square.
-static constexpr auto CORNER_RIGHT = [] {
-    struct Rights {
-        int32_t of[64];
-    } r{};
-    r.of[SQ_A1] = CASTLE_WQ;
-    r.of[SQ_H1] = CASTLE_WK;
-    r.of[SQ_A8] = CASTLE_BQ;
-    r.of[SQ_H8] = CASTLE_BK;
-    return r;
-}();
+// Clears the rights of mask, and their share of the key (nothing in standard chess). Most moves clear
+// none: then nothing is written.
+static inline void clearRights(int32_t mask) {
+    Position& p = position;
+    const int32_t lost = p.castling & mask;
+    if (lost) [[unlikely]] {
+        p.castling ^= lost;
+        p.key ^= p.castlingKey[lost];
+    }
+}
+
+// The squares of a Chess960 castling by colour: the king's and the rook's destinations on its first row.
+static int castlingKingTarget(int color, Move m) {
+    return (color == WHITE ? SQ_A1 : SQ_A8) + (m & MOVE_OO ? 6 : 2);
+}
+static int castlingRookTarget(int color, Move m) {
+    return (color == WHITE ? SQ_A1 : SQ_A8) + (m & MOVE_OO ? 5 : 3);
+}
+
+// A Chess960 castling, the king on from taking its own rook on rookFrom: both pieces are lifted before
+// either is put down, since each may land on the other's square or stay where it is. Slots are kept.
+static void shiftCastlingPieces(int color, int kingFrom, int rookFrom, int kingTo, int rookTo) {
+    Position& p = position;
+    const int kingSlot = p.slotAt[kingFrom];
+    const int rookSlot = p.slotAt[rookFrom];
+    removePiece(color, KING, kingFrom);
+    removePiece(color, ROOK, rookFrom);
+    placePiece(color, KING, kingSlot, kingTo);
+    placePiece(color, ROOK, rookSlot, rookTo);
+}
 
 // Promotions and castlings, made apart from the usual moves: they are rare, and their extra pieces would
 // crowd the registers of the usual path. A promotion moves a pawn (which carries no right), a castling the
@@ -33,6 +52,12 @@ static constexpr auto CORNER_RIGHT = [] {
         const int slot = p.slotAt[from];
         removePiece(color, PAWN, from);
         placePiece(color, movePiece(m), slot, to);
+        return;
+    }
+    if (p.chess960) {
+        shiftCastlingPieces(color, from, to, castlingKingTarget(color, m), castlingRookTarget(color, m));
+        p.castled[color]++;
+        clearRights(CASTLE_RIGHTS_OF[color]);
         return;
     }
     shiftPiece(color, KING, from, to);
@@ -50,6 +75,11 @@ static constexpr auto CORNER_RIGHT = [] {
         const int slot = p.slotAt[to];
         removePiece(color, movePiece(m), to);
         placePiece(color, PAWN, slot, from);
+        return;
+    }
+    if (p.chess960) {
+        shiftCastlingPieces(color, castlingKingTarget(color, m), castlingRookTarget(color, m), from, to);
+        p.castled[color]--;
         return;
     }
     shiftPiece(color, KING, to, from);
@@ -81,7 +111,7 @@ void makeMove(Move m) {
             undo.capturedSlot = p.slotAt[capturedSquare];
             // Only the owner's rook on its own corner carries a right.
             if (undo.capturedPiece == ROOK)
-                p.castling &= ~(CORNER_RIGHT.of[capturedSquare] & CASTLE_RIGHTS_OF[color ^ 1]);
+                clearRights(p.castlingRightOf[capturedSquare] & CASTLE_RIGHTS_OF[color ^ 1]);
             removePiece(color ^ 1, undo.capturedPiece, capturedSquare);
         }
         if (m & (MOVE_PROMOTION | MOVE_CASTLING)) {
@@ -90,9 +120,9 @@ void makeMove(Move m) {
             const int moved = movePiece(m);
             shiftPiece(color, moved, from, to);
             if (moved == KING) {
-                p.castling &= ~CASTLE_RIGHTS_OF[color];
+                clearRights(CASTLE_RIGHTS_OF[color]);
             } else if (moved == ROOK) {
-                p.castling &= ~(CORNER_RIGHT.of[from] & CASTLE_RIGHTS_OF[color]);
+                clearRights(p.castlingRightOf[from] & CASTLE_RIGHTS_OF[color]);
             }
         }
     }
@@ -118,7 +148,12 @@ void unmakeMove(Move m) {
         const int from = moveFrom(m);
         const int to = moveTo(m);
         UndoRecord& undo = p.historyUndo[historyIndex()];
-        p.castling = undo.castlingBefore;
+        // Few moves changed the rights; the key holds them only in Chess960.
+        const int32_t lost = p.castling ^ undo.castlingBefore;
+        if (lost) [[unlikely]] {
+            p.key ^= p.castlingKey[lost];
+            p.castling = undo.castlingBefore;
+        }
 
         if (m & (MOVE_PROMOTION | MOVE_CASTLING))
             unmakePromotionOrCastling(m, color, from, to);

@@ -1,5 +1,7 @@
 #include "position/move_text.h"
 
+#include "position/position.h"
+
 // Indexed by the piece field of a promotion; only knight to queen occur.
 static constexpr const char* promotionLetters[8] = {"", "p", "n", "b", "r", "q", "k", ""};
 
@@ -10,7 +12,17 @@ int squareFromName(const char* text) {
     return -1;
 }
 
+int32_t castlingAsWords = 0;
+
+void setCastlingAsWords(int words) { castlingAsWords = words ? 1 : 0; }
+
 char* moveToText(Move m, char* buffer) {
+    if ((m & MOVE_CASTLING) && castlingAsWords && position.chess960) {
+        const char* word = (m & MOVE_OO) ? "O-O" : "O-O-O";
+        for (int i = 0; (buffer[i] = word[i]) != '\0'; i++) {
+        }
+        return buffer;
+    }
     const char* fromName = squareNames[moveFrom(m)];
     const char* toName = squareNames[moveTo(m)];
     buffer[0] = fromName[0];

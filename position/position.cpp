@@ -95,7 +95,8 @@ static int countersAgreeWithBoard() {
     for (int h = 0; h < historyIndex(); h++) {
         if (p.historyMove[h] == 0) key ^= zobrist[WHITE][PAWN][0];
     }
-    return key == p.key;
+    // The rights' share of the key: nothing in standard chess.
+    return (key ^ p.castlingKey[p.castling]) == p.key;
 }
 
 int positionIsConsistent() {

@@ -39,6 +39,20 @@ struct Position {
     Bitboard pawns[2];
     Bitboard occupied[2];
     Bitboard pieces[7];
+    // Chess960: castling moves are the king taking its own rook, made and generated on their own path.
+    int32_t chess960;
+    // The castling rook's start square by colour and wing (0 the queen's, 1 the king's), and the king's.
+    int32_t castlingRookSquare[2][2];
+    int32_t castlingKingSquare[2];
+    // Chess960, by colour and wing: the squares that must be empty (king and rook aside) and the squares
+    // the king stands on or crosses, its start and destination included, which must not be attacked.
+    Bitboard castlingEmpty[2][2];
+    Bitboard castlingPath[2][2];
+    // The rights a rook leaving or taken on the square clears: the corners in standard chess.
+    int32_t castlingRightOf[64];
+    // The key of each set of rights, in the position's key: all zero in standard chess, whose keys leave
+    // the rights out.
+    HashKey castlingKey[16];
 
     int32_t gamePly;
     int32_t gameLength;
@@ -54,8 +68,8 @@ struct Position {
     char setupText[1024];
 };
 
-extern Position position;   // written by set-up, make/unmake and the game commands
-extern int32_t searchPly;   // moves made by the search on top of the game position
+extern Position position;  // written by set-up, make/unmake and the game commands
+extern int32_t searchPly;  // moves made by the search on top of the game position
 
 extern int32_t moveStart[PLY_ENTRIES];
 extern Move moveList[MOVE_STACK_SIZE];

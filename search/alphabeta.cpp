@@ -1,5 +1,7 @@
 #include "search/alphabeta.h"
 
+#include <cstring>
+
 #include "book/store.h"
 #include "eval/evaluate.h"
 #include "movegen/legal.h"
@@ -10,6 +12,7 @@
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
+#include "search/root.h"
 #include "search/tt.h"
 
 Move prevPv[PLY_ENTRIES];
@@ -26,7 +29,6 @@ int32_t reversiblePlies;
 int32_t nullMoveGate;
 int32_t inNullMove;
 int32_t reducedSearch;
-int32_t rootReports = 1;
 
 constexpr int MATED = 999999;        // a side mated at ply p scores p - MATED
 constexpr int KING_TAKEN = 1000000;  // a side that can take the king at ply p scores KING_TAKEN - p
@@ -218,7 +220,7 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
             if (ply == 0)
                 for (int j = 0; j < LINE_SIZE; ++j) line[j] = 0;
             copyPv(line, nodeLine, m);
-            if (PV && ply == 0 && rootReports) {
+            if (PV && ply == 0) {
                 rootBestScore = score;
                 rootBestDepth = depth;
                 moveScore[i] = ROOT_BEST_BASE + 100 * rootSearchCount + legal;
@@ -231,6 +233,71 @@ static int searchNode(int alpha, int beta, int depth, int inCheck, Move* line, M
     if (legal == 0) return inCheck ? ply - MATED : 0;
     if (ply > 0) storeTransposition(alpha, bestMove, depth, beta);
     return alpha;
+}
+
+// Puts the line of move m with the child's line behind it among the kept lines by its score, dropping the
+// last one when wanted are kept already; returns the new count.
+static int keepRootLine(int count, int wanted, int score, Move m, const Move* childLine, int32_t* scores,
+                        Move (*lines)[LINE_SIZE]) {
+    int at = count < wanted ? count : wanted - 1;
+    while (at > 0 && scores[at - 1] < score) {
+        scores[at] = scores[at - 1];
+        std::memcpy(lines[at], lines[at - 1], LINE_SIZE * sizeof(Move));
+        --at;
+    }
+    scores[at] = score;
+    for (Move& entry : lines[at]) entry = 0;
+    copyPv(lines[at], childLine, m);
+    return count < wanted ? count + 1 : count;
+}
+
+int searchRootLines(int depth, int wanted, int32_t* scores, Move (*lines)[LINE_SIZE]) {
+    Move pvMove = prevPv[0];
+    prevPv[0] = 0;
+    if (pollClock()) return 0;
+    const int h = historyIndex();
+    const Move prev = h > 0 ? position.historyMove[h - 1] : 0;
+    const int seventhRow = position.side == WHITE ? 1 : 6;
+    const int first = moveStart[0];
+    const int end = moveStart[1];
+    Move nodeLine[LINE_SIZE];
+    int count = 0;
+    int legal = 0;
+    for (int i = first; i < end; ++i) {
+        Move m = selectNextMove(i, end);
+        if ((m & MOVE_CASTLING) && !castlingIsLegal(m)) continue;
+        makeMove(m);
+        if (depth > 1)
+            prefetchTransposition();
+        else
+            prefetchEvaluation();
+        ++legal;
+        rootMoveNumber = legal;
+        rootMoveSearched = m;
+        int givesCheck = moveGivesCheck(m);
+        int pawnToSeventh = movePiece(m) == PAWN && squareRow(moveTo(m)) == seventhRow;
+        int newDepth = depth - 1 + (givesCheck || pawnToSeventh ? 1 : 0);
+        // Until the lines are all there every move is one of them; then a move must beat the last.
+        int bound = count < wanted ? -ROOT_WINDOW : scores[wanted - 1];
+        int score;
+        nodeLine[1] = 0;
+        if (count < wanted || m == pvMove || newDepth < 1) {
+            score = -searchNode<true>(-ROOT_WINDOW, -bound, newDepth, givesCheck, nodeLine, nullptr, 0);
+        } else {
+            score = -searchNode<false>(-bound - 1, -bound, newDepth, givesCheck, nodeLine, nullptr, 0);
+            if (score > bound) {
+                nodeLine[1] = 0;
+                score = -searchNode<true>(-ROOT_WINDOW, -bound, newDepth, givesCheck, nodeLine, nullptr, 0);
+            }
+        }
+        unmakeMove(m);
+        if (stopSearch) return 0;
+        if (score > bound) {
+            updateKillersAndHistory(m, prev, score);
+            count = keepRootLine(count, wanted, score, m, nodeLine, scores, lines);
+        }
+    }
+    return count;
 }
 
 int searchPv(int alpha, int beta, int depth, int inCheck, Move* line, Move* bestMoveOut) {

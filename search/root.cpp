@@ -34,8 +34,9 @@ int32_t multiPv = 1;
 int32_t rootLineCount;
 RootLine rootLines[MULTI_PV_LIMIT];
 
-// The lines of the running iteration, in the order they were searched.
-static RootLine iterationLines[MULTI_PV_LIMIT];
+// The lines of the running iteration, best first.
+static int32_t iterationScores[MULTI_PV_LIMIT];
+static Move iterationLines[MULTI_PV_LIMIT][LINE_SIZE];
 
 void clearRootLimits() {
     rootLimits.moveCount = 0;
@@ -179,75 +180,42 @@ static void printRootLines() {
     thinkingLineNumber = 0;
 }
 
-// The lines of a finished iteration, best first (the earlier searched first among equal scores), become
-// rootLines, and their first moves lead the root list in that order for the next iteration.
-static void keepIterationLines(int base, int count) {
-    int order[MULTI_PV_LIMIT];
+// The lines of a finished iteration become rootLines, and their first moves lead the root list in their
+// order for the next iteration.
+static void keepIterationLines(int depth, int count) {
+    const int base = moveStart[0];
     for (int k = 0; k < count; ++k) {
-        int at = k;
-        while (at > 0 && iterationLines[order[at - 1]].score < iterationLines[k].score) {
-            order[at] = order[at - 1];
-            --at;
-        }
-        order[at] = k;
-    }
-    for (int k = 0; k < count; ++k) {
-        const RootLine& line = iterationLines[order[k]];
-        rootLines[k].score = line.score;
-        rootLines[k].depth = line.depth;
-        copyLine(rootLines[k].moves, line.moves);
+        rootLines[k].score = iterationScores[k];
+        rootLines[k].depth = depth;
+        copyLine(rootLines[k].moves, iterationLines[k]);
         for (int i = base + k; i < moveStart[1]; ++i)
-            if (moveList[i] == line.moves[0]) swapRootEntries(i, base + k);
+            if (moveList[i] == iterationLines[k][0]) swapRootEntries(i, base + k);
         moveScore[base + k] = LINE_ORDER_SCORE - k;
     }
     rootLineCount = count;
 }
 
-// The search of several lines: each iteration searches the best line, then the best line without the
-// first moves of the lines before, and so on, every one with the full window so that each score is
-// exact. A line's first move is moved to the front of the root list, and the root of the next line's
-// search starts behind it. Lines are recorded and printed once their iteration is complete; a stopped
-// iteration leaves the lines of the one before.
+// The search of several lines: every iteration keeps the best moves with exact scores (searchRootLines),
+// the best line's moves leading the way as in a plain search. Lines are recorded and printed once their
+// iteration is complete; a stopped iteration leaves the lines of the one before.
 static void iterateLines(int maxDepth) {
-    const int base = moveStart[0];
-    int count = moveStart[1] - base;
-    if (count > multiPv) count = multiPv;
+    int wanted = moveStart[1] - moveStart[0];
+    if (wanted > multiPv) wanted = multiPv;
     rootSearchCount = 0;
-    rootReports = 0;
     for (int depth = FIRST_ITERATION; depth <= maxDepth; ++depth) {
-        int inCheck = sideToMoveInCheck();
         rootSearchCount += 1;
         rootDepth = depth;
-        int k = 0;
-        for (; k < count; ++k) {
-            RootLine& line = iterationLines[k];
-            // The line of this rank in the iteration before leads the search.
-            if (k < rootLineCount) {
-                copyLine(prevPv, rootLines[k].moves);
-            } else {
-                for (Move& m : prevPv) m = 0;
-            }
-            moveStart[0] = base + k;
-            Move* found = k == 0 ? currentPv : line.moves;
-            found[0] = 0;
-            int score = searchPv(-ROOT_WINDOW, ROOT_WINDOW, depth, inCheck, found, nullptr);
-            moveStart[0] = base;
-            if (stopSearch || found[0] == 0) break;
-            line.score = score;
-            line.depth = depth;
-            if (k == 0) copyLine(line.moves, currentPv);
-            for (int i = base + k; i < moveStart[1]; ++i)
-                if (moveList[i] == line.moves[0]) swapRootEntries(i, base + k);
-        }
-        if (k < count) break;
-        keepIterationLines(base, count);
+        int count = searchRootLines(depth, wanted, iterationScores, iterationLines);
+        if (stopSearch || count < wanted) break;
+        keepIterationLines(depth, count);
         rootBestScore = rootLines[0].score;
         rootBestDepth = depth;
         recordIterationScore(rootBestScore, depth);
         printRootLines();
-        std::memcpy(olderPv, lastPv, LINE_SIZE * sizeof(Move));
-        std::memcpy(lastPv, rootLines[0].moves, LINE_SIZE * sizeof(Move));
         std::memcpy(currentPv, rootLines[0].moves, LINE_SIZE * sizeof(Move));
+        std::memcpy(prevPv, currentPv, LINE_SIZE * sizeof(Move));
+        std::memcpy(olderPv, lastPv, LINE_SIZE * sizeof(Move));
+        std::memcpy(lastPv, currentPv, LINE_SIZE * sizeof(Move));
         if (mateWithin(rootBestScore, rootLimits.mateMoves)) {
             mateLimitMet = 1;
             break;
@@ -259,7 +227,6 @@ static void iterateLines(int maxDepth) {
         if (clockLimitPassed()) break;
         halveHistoryTable();
     }
-    rootReports = 1;
 }
 
 // Returns 1 when the clock ended the iterations between two of them.

@@ -1,7 +1,7 @@
 // tavrik-book-probe <book.bin> [moves...]: plays the coordinate moves from the initial position, prints
 // the polyglot key of each position on the way and the book's entries for the last one (as the engine
-// would play them, with their weights and shares), then times the probe (binary search and read of the
-// position's entries) over those positions, many times over.
+// would play them, with their weights and shares), then times the check of the file when it is named,
+// and the probe (binary search and read of the position's entries) over those positions, many times over.
 
 #include <chrono>
 #include <cinttypes>
@@ -28,9 +28,13 @@ int main(int argc, char** argv) {
     }
     initTables();
     char message[2048];
+    auto checkStart = std::chrono::steady_clock::now();
     int opened = openPolyglotBook(argv[1], message, sizeof message);
+    double checkSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStart).count();
     std::printf("%s\n", message);
     if (!opened) return 1;
+    std::printf("checked in %.1f milliseconds\n", checkSeconds * 1e3);
     setupStartPosition();
     uint64_t keys[LINE_LIMIT + 1];
     int positions = 0;

@@ -44,8 +44,8 @@ usage() {
     cat <<'EOF2'
 usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "engine command"
                       [-opt "name=value"]... [-skill level]]... [-j parallel games] [-o pgn file]
-                      [-b build dir] [-l learn file] [-a moves] [-ponder] [-uci [-topt "name=value"]...]
-                      [-show]
+                      [-b build dir] [-l learn file] [-a moves] [-variant fischerandom [-seed N]]
+                      [-ponder] [-uci [-topt "name=value"]...] [-show]
   -n    games against each opponent, colours alternating, tavrik white first (default 2)
   -tc   minutes per time control, as xboard takes them: 1, 0.5 or 0:30 (default 1)
   -mps  moves per time control (default 40); 0: sudden death, the whole game in -tc minutes
@@ -59,7 +59,8 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
   -opt  a UCI option of the opponent of the -e before it, set at its start: -opt "Hash=16"; repeat it
         for more options. Otherwise the engine keeps its own defaults (xboard's memory and cores do not
         reach it). An option that polyglot's log does not show set to the value given (a name the engine
-        does not have) is reported for each game, and the exit status is 2
+        does not have) is reported for each game, and the exit status is 2; an empty value is refused
+        (polyglot would drop it)
   -skill  the same as -opt "Skill Level=N" (Stockfish: 0 to 20)
   -j    games played at the same time (default 1)
   -o    PGN file to write, every game in game order (default match.pgn; overwritten); xboard's debug
@@ -69,6 +70,11 @@ usage: tools/match.sh [-n games] [-tc minutes] [-mps moves] [-inc seconds] [-e "
         yet), and copy the learned file back after each game, so that the games learn one after
         another (needs -j 1)
   -a    adjudicate a draw after this many moves (default 0: never)
+  -variant  fischerandom plays Chess960: every two games (tavrik white, then black) start from one of the
+        960 start positions (standard numbering, 518 the standard one), drawn with -seed; the default is
+        normal, standard chess. The opponents must play the variant (Stockfish and Glaurung through
+        polyglot do)
+  -seed the seed of the start positions' draw (default 1): the same seed, the same positions
   -ponder  both sides ponder (think on the opponent's time; each game then keeps two cores busy);
         without it neither does
   -uci  tavrik plays in its UCI mode, through polyglot, instead of xboard's protocol
@@ -94,6 +100,8 @@ pgn=match.pgn
 build=build
 learn=
 adjudicate=0
+variant=normal
+seed=1
 ponder=false
 tavrikUci=false
 tavrikOptions=
@@ -105,6 +113,8 @@ addOption() {
         exit 2
     fi
     [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
+    # polyglot drops an ini line whose value is empty: such an option would never reach the engine.
+    [[ ${2#*=} =~ [^[:space:]] ]] || { echo "match: polyglot cannot set an empty value: $2" >&2; exit 2; }
     engineOptions[-1]+="$2"$'\n'
 }
 while [ $# -gt 0 ]; do
@@ -133,13 +143,17 @@ while [ $# -gt 0 ]; do
         -topt)
             [[ $2 =~ ^[^=]*[^=[:space:]][^=]*=.*$ ]] || { echo "match: not name=value: $2" >&2; exit 2; }
             tavrikOptions+="$2"$'\n' ;;
+        -variant) variant=$2 ;;
+        -seed) seed=$2 ;;
         *) usage >&2; exit 2 ;;
     esac
     shift 2
 done
 [ ${#engines[@]} -gt 0 ] || { engines=(/usr/games/fairymax); engineOptions=(""); }
 [ -z "$tavrikOptions" ] || [ "$tavrikUci" = true ] || { echo "match: -topt needs -uci" >&2; exit 2; }
-for number in "$games" "$mps" "$parallel" "$adjudicate"; do
+[ "$variant" = normal ] || [ "$variant" = fischerandom ] ||
+    { echo "match: -variant takes normal or fischerandom, not $variant" >&2; exit 2; }
+for number in "$games" "$mps" "$parallel" "$adjudicate" "$seed"; do
     [[ $number =~ ^[0-9]+$ ]] || { echo "match: not a whole number: $number" >&2; exit 2; }
 done
 [ -z "$inc" ] || [[ $inc =~ ^[0-9]*\.?[0-9]+$ ]] || { echo "match: not a number of seconds: $inc" >&2; exit 2; }
@@ -230,6 +244,44 @@ writePolyglotStarter() {
     chmod +x "$1/polyglot.sh"
 }
 
+# The start position numbers of a Chess960 match, one for each pair of games, drawn from a 64-bit linear
+# congruential sequence seeded with $seed: the same numbers with every bash and on every machine.
+chess960Numbers=()
+state=$seed
+for _ in $(seq $(((games + 1) / 2 * ${#engines[@]}))); do
+    state=$((state * 6364136223846793005 + 1442695040888963407))
+    chess960Numbers+=($((((state >> 33) & 0x7fffffff) % 960)))
+done
+
+# The FEN of Chess960 start position $1: the light-squared bishop by n mod 4, the dark one by the next
+# factor of 4, the queen by the next of 6 on the squares left, the knights by what remains (0 to 9), then
+# rook, king, rook; castling rights in Shredder letters (the rooks' files).
+chess960Fen() {
+    local n=$1 row=(. . . . . . . .) free=() f knights rights="" rooks=()
+    row[$((2 * (n % 4) + 1))]=B; n=$((n / 4))
+    row[$((2 * (n % 4)))]=B; n=$((n / 4))
+    for f in 0 1 2 3 4 5 6 7; do [ "${row[$f]}" = . ] && free+=("$f"); done
+    row[${free[$((n % 6))]}]=Q; n=$((n / 6))
+    free=()
+    for f in 0 1 2 3 4 5 6 7; do [ "${row[$f]}" = . ] && free+=("$f"); done
+    knights=(01 02 03 04 12 13 14 23 24 34)
+    row[${free[${knights[$n]:0:1}]}]=N
+    row[${free[${knights[$n]:1:1}]}]=N
+    free=()
+    for f in 0 1 2 3 4 5 6 7; do [ "${row[$f]}" = . ] && free+=("$f"); done
+    row[${free[0]}]=R; row[${free[1]}]=K; row[${free[2]}]=R
+    local files=ABCDEFGH white
+    white=$(printf %s "${row[@]}")
+    rights="${files:${free[2]}:1}${files:${free[0]}:1}"
+    echo "${white,,}/pppppppp/8/8/8/8/PPPPPPPP/$white w $rights${rights,,} - 0 1"
+}
+
+# The start position number of game $1 (from 1): one per pair of games against an opponent.
+chess960NumberOf() {
+    local index=$((($1 - 1) / games)) inGame=$((($1 - 1) % games))
+    echo "${chess960Numbers[$((index * ((games + 1) / 2) + inGame / 2))]}"
+}
+
 # Sets xboardArguments to xboard's command line for game $1 against engine number $2 with tavrik playing
 # $3 (white or black) in directory $4, and writes the polyglot ini files and starters it needs there.
 makeXboardCommand() {
@@ -258,6 +310,10 @@ makeXboardCommand() {
         -mg 1 "${clock[@]}" -adjudicateDrawMoves "$adjudicate"
         "${pondering[@]}" -autoCallFlag true -popupExitMessage false -soundProgram "" -saveSettingsOnExit false
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/xboard.debug")
+    if [ "$variant" = fischerandom ]; then
+        chess960Fen "$(chess960NumberOf "$1")" >"$dir/start.fen"
+        xboardArguments+=(-variant fischerandom -lpf "$dir/start.fen")
+    fi
 }
 
 if [ "$show" = true ]; then
@@ -482,7 +538,7 @@ readGame() {
     status=$(cat "$dir/done")
     # tavrik answers a move it cannot parse with "#error: <move>"; xboard merges the engines' standard error
     # into what it reads, so the debug file holds those lines too.
-    rejected=$(grep -cE '<first : #error: [a-h][1-8][a-h][1-8][qrbn]?$' "$dir/xboard.debug" 2>/dev/null || true)
+    rejected=$(grep -cE '<first : (#error: |Illegal move: )([a-h][1-8][a-h][1-8][qrbn]?|O-O|O-O-O)$' "$dir/xboard.debug" 2>/dev/null || true)
     crashedOutside=$(grep -ciE 'first chess program .*(exited|died)|error (writing to|reading from) first' \
         "$dir/xboard.debug" 2>/dev/null || true)
     if [ "$status" -eq 137 ]; then
@@ -554,6 +610,9 @@ total=$((games * ${#engines[@]}))
 opponentsText=
 for index in "${!engines[@]}"; do opponentsText+="${opponentsText:+, }$(labelOf "$index" "${engines[$index]}")"; done
 echo "match: tavrik vs $opponentsText: $games games each, $clockText, $parallel at a time"
+if [ "$variant" = fischerandom ]; then
+    echo "match: Chess960, start positions of seed $seed: ${chess960Numbers[*]}"
+fi
 
 # Game k (from 1) is game (k - 1) % games + 1 against engine (k - 1) / games; tavrik is white in odd ones.
 next=1

@@ -1,10 +1,13 @@
-// tavrik-perft "<FEN>" <depth> [--divide] [--plain] [--engine-moves]: counts the leaves of the legal-move
-// tree, for checking move generation and make/unmake against known totals and for measuring their speed.
-// It counts every legal move, promotions to all four pieces, as published tables do; --engine-moves
-// counts the moves of the engine's own generator, which promotes to a queen or a knight only. The total
-// comes from the fast counter with its table of subtrees; --divide counts each root move's subtree with
-// the plain counter, which walks every node above the last ply, and --plain uses the plain counter for the
-// total as well.
+// tavrik-perft "<FEN>" <depth> [--divide] [--plain] [--engine-moves] [--chess960]: counts the leaves of the
+// legal-move tree, for checking move generation and make/unmake against known totals and for measuring
+// their speed. It counts every legal move, promotions to all four pieces, as published tables do;
+// --engine-moves counts the moves of the engine's own generator, which promotes to a queen or a knight
+// only. The total comes from the fast counter with its table of subtrees; --divide counts each root move's
+// subtree with the plain counter, which walks every node above the last ply, and --plain uses the plain
+// counter for the total as well. --chess960 sets the position up under Chess960 rules: castling letters of
+// Shredder-FEN or X-FEN, castling moves as the king taking its own rook; the FEN may then also be a start
+// position's number, 0 to 959. Without the flag a castling field with file letters (HAha) turns it on as
+// well, since standard chess has no such letters; X-FEN's KQkq on a Chess960 position needs the flag.
 
 #include "movegen/perft.h"
 
@@ -23,7 +26,8 @@
 #include "position/tables.h"
 
 static int usage() {
-    std::fprintf(stderr, "usage: tavrik-perft \"<FEN>\" <depth> [--divide] [--plain] [--engine-moves]\n");
+    std::fprintf(
+        stderr, "usage: tavrik-perft \"<FEN>\" <depth> [--divide] [--plain] [--engine-moves] [--chess960]\n");
     return 2;
 }
 
@@ -51,6 +55,19 @@ static char* formatMove(Move m, char* buffer) {
     return buffer;
 }
 
+// 1 when the FEN's castling field (its third field) holds a file letter, as Shredder-FEN writes rights.
+static int hasFileLetters(const char* fen) {
+    int field = 0;
+    for (const char* c = fen; *c; c++) {
+        if (*c == ' ') {
+            if (c > fen && c[-1] != ' ') field++;
+            continue;
+        }
+        if (field == 2 && ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h'))) return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const char* fen = nullptr;
     const char* depthText = nullptr;
@@ -64,6 +81,8 @@ int main(int argc, char** argv) {
             plain = 1;
         else if (std::strcmp(argv[i], "--engine-moves") == 0)
             moves = PERFT_ENGINE_MOVES;
+        else if (std::strcmp(argv[i], "--chess960") == 0)
+            setChess960Setups(1);
         else if (!fen)
             fen = argv[i];
         else if (!depthText)
@@ -80,8 +99,16 @@ int main(int argc, char** argv) {
     }
 
     initTables();
+    char startFen[CHESS960_FEN_SIZE];
+    if (chess960Setups && std::strspn(fen, "0123456789") == std::strlen(fen) && std::strlen(fen) <= 3 &&
+        chess960StartFen(std::atoi(fen), startFen, sizeof startFen))
+        fen = startFen;
+    if (!chess960Setups && hasFileLetters(fen)) setChess960Setups(1);
     if (!setupFromFen(fen)) {
-        std::fprintf(stderr, "tavrik-perft: invalid FEN \"%s\"\n", fen);
+        if (setupFault != nullptr)
+            std::fprintf(stderr, "tavrik-perft: invalid FEN \"%s\": %s\n", fen, setupFault);
+        else
+            std::fprintf(stderr, "tavrik-perft: invalid FEN \"%s\"\n", fen);
         return 1;
     }
     if (!generateLegalMoves()) {

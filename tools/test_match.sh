@@ -63,7 +63,7 @@ done
 
 # Bad options end the match tool with status 2 before anything is installed or started.
 for arguments in "-n 0" "-n x" "-j 0" "-inc 1.5.2" "-inc x" "-tc 1:75" "-mps" "-l learned.lrn -j 2" "-q 1" \
-    "-skill 3" "-e fairymax -skill 3" "-e uci:stockfish -skill x" "-e uci:stockfish -opt Hash" "-e uci:" \
+    "-skill 3" "-e fairymax -skill 3" "-e uci:stockfish -skill x" "-e uci:stockfish -opt Hash" "-e uci:stockfish -opt Hash=" "-e uci:" \
     "-ponder -uci -n 0"; do
     # shellcheck disable=SC2086
     "$here/match.sh" $arguments >/dev/null 2>&1

@@ -1,5 +1,6 @@
 #include "book/polyglot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,6 +299,27 @@ TEST_F(Polyglot, RefusesWhatIsNoBook) {
             EXPECT_EQ(polyglotBookName, before);
         }
     }
+}
+
+// A book of 4 GiB (a sparse file: entries of key 0, then the start position's) is checked and probed
+// without being read whole, its offsets beyond what 32 bits hold.
+TEST_F(Polyglot, AHugeBookIsProbedAtItsEnd) {
+    ScratchDir dir;
+    std::string last = dir.file("last.bin");
+    writeBook(last, {{START_KEY, "e2e4", 1}});
+    char entry[POLYGLOT_ENTRY_SIZE];
+    std::ifstream(last, std::ios::binary).read(entry, sizeof entry);
+    constexpr int64_t HUGE_ENTRIES = int64_t{1} << 28;
+    std::string path = dir.file("huge.bin");
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    off_t lastOffset = static_cast<off_t>((HUGE_ENTRIES - 1) * POLYGLOT_ENTRY_SIZE);
+    EXPECT_EQ(pwrite(fd, entry, sizeof entry, lastOffset), static_cast<ssize_t>(sizeof entry));
+    close(fd);
+    open(path);
+    EXPECT_EQ(polyglotBookEntries(), HUGE_ENTRIES);
+    setupStartPosition();
+    EXPECT_EQ(chosen(), "e2e4");
 }
 
 // A book cut short under the engine is dropped at the next probe, with a note, and no move comes from it.
