@@ -221,22 +221,25 @@ TEST(UciProtocol, AnalysisTranscriptsLineByLine) {
     }
 }
 
-// Under UCI_AnalyseMode every kind of analysis searches a forced move and reports its line.
+// Under UCI_AnalyseMode every kind of analysis searches a forced move and reports its line; a search that
+// waits for "stop" anyway does so without it too.
 TEST(UciProtocol, ForcedMoveIsAnalysedUnderEveryLimit) {
     const struct {
         const char* go;
         const char* then;  // sent once the search has printed a line of depth 3
+        bool analyseMode;
     } cases[] = {
-        {"go infinite\n", "stop\n"},
-        {"go movetime 300\n", ""},
-        {"go nodes 20000\n", ""},
-        {"go mate 1\n", "stop\n"},
+        {"go infinite\n", "stop\n", true}, {"go movetime 300\n", "", true},    {"go nodes 20000\n", "", true},
+        {"go mate 1\n", "stop\n", true},   {"go infinite\n", "stop\n", false}, {"go\n", "stop\n", false},
+        {"go mate 1\n", "stop\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.go);
+        SCOPED_TRACE(c.analyseMode);
         EngineDir dir;
         std::unique_ptr<EngineProcess> engine = dir.start();
-        engine->send("uci\nsetoption name UCI_AnalyseMode value true\n" + FORCED + c.go);
+        engine->send(std::string("uci\nsetoption name UCI_AnalyseMode value ") +
+                     (c.analyseMode ? "true" : "false") + "\n" + FORCED + c.go);
         ASSERT_TRUE(engine->waitForOutput("info depth 3 "));
         engine->send(c.then);
         ASSERT_TRUE(engine->waitForOutput("bestmove"));
