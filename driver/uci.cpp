@@ -350,6 +350,8 @@ static void readSearchMoves(const char** cursor) {
 }
 
 static void go(const char* cursor) {
+    // The moves of "searchmoves" and the side whose clock counts are those of the position as sent.
+    restorePositionAsSent();
     GoRequest request = {-1, 0, 0, -1, 0};
     clearRootLimits();
     int ponder = 0;
@@ -421,7 +423,6 @@ static void go(const char* cursor) {
     rootLimits.searchForcedMove =
         (analyseMode || request.infinite || rootLimits.moveCount > 0) && request.timeLeft < 0 && !ponder;
 
-    restorePositionAsSent();
     startLinesDuringGo();
     int engineSide = position.side;
     int answering = extendedByOne;

@@ -157,6 +157,9 @@ const Transcript ANALYSIS_TRANSCRIPTS[] = {
      "info depth 2 multipv 1 [^\n]* pv (g1f3|b1c3) [^\n]*\ninfo depth 2 multipv 2 [^\n]* pv (g1f3|b1c3) "
      "[^\n]*\nbestmove (g1f3|b1c3)( ponder [a-h1-8]+)?\n",
      ""},
+    {"a repeated go reads searchmoves in the position as sent",
+     "position startpos\ngo depth 2\ngo depth 2 searchmoves a2a3\n",
+     INFO + "+" + BESTMOVE + infoStartingWith("a2a3") + "+bestmove a2a3 ponder [a-h1-8]+\n", ""},
     {"one named move is searched and reported", "position startpos\ngo depth 2 searchmoves a2a3\n",
      infoStartingWith("a2a3") + "+bestmove a2a3 ponder [a-h1-8]+\n", ""},
     {"bad searchmoves: none, illegal, repeated",
