@@ -65,6 +65,13 @@ const Transcript TRANSCRIPTS[] = {
      "# option: no such option: Hash\n# option: no such option: \\(none\\)\n"
      "(# memory needs a value from 1 to [0-9]+ \\(megabytes\\); unchanged\n){3}pong 9\n",
      ""},
+    {"strength options: values in range are silent, the rest say why",
+     "option UCI_LimitStrength=1\noption UCI_Elo=1500\noption UCI_Elo=1199\noption UCI_Elo=1881\n"
+     "option UCI_Elo=strong\noption UCI_Elo=\noption UCI_Elo\noption UCI_LimitStrength=2\n"
+     "option UCI_LimitStrength=true\nping 7\n",
+     "(# option: UCI_Elo needs a value from 1200 to 1880; unchanged\n){5}"
+     "(# option: UCI_LimitStrength needs the value 0 or 1; unchanged\n){2}pong 7\n",
+     ""},
     {"bad arguments are refused with the whole line",
      "level\nlevel x 5 0\nlevel -1 5 0\nlevel 40 99999999999 0\nlevel 40 5\nlevel 40 5 0 1\nlevel 0 0 0\n"
      "sd -1\nsd 0\nsd x\nping\nping x\notim x\notim\nexit\n.\nusermove\nping 3\n",
