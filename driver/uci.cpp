@@ -163,6 +163,7 @@ static void startNewGame() {
     setupStartPosition();
     engineMovedLast = 0;
     extendedByOne = 0;
+    engineMoveOnRecord = 0;
 }
 
 // "position startpos|fen FEN [moves ...]". A position that continues the game on the board keeps its

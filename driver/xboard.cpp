@@ -7,6 +7,7 @@
 #include "book/game_record.h"
 #include "driver/engine.h"
 #include "driver/input.h"
+#include "driver/options.h"
 #include "driver/time_control.h"
 #include "eval/evaluate.h"
 #include "eval/pst.h"
@@ -17,17 +18,17 @@
 #include "search/alphabeta.h"
 #include "search/clock.h"
 #include "search/root.h"
+#include "search/tt.h"
 
 int32_t protocolVersion = 0;
 
 constexpr int32_t PROTOCOL_2 = 2;
-// Every protocol-2 feature the engine has, done=1 last. colors=0: "white" and "black" would only change
-// the time divisor; reuse=0: one game per process keeps the learn file and the games file whole.
+// Every protocol-2 feature the engine has; the options and done=1 follow. colors=0: "white" and "black" would
+// only change the time divisor; reuse=0: one game per process keeps the learn file and the games file whole.
 constexpr char FEATURES_2[] =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
     "analyze=1 myname=\"%s %s\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 "
-    "memory=0 "
-    "smp=0 exclude=1 highlight=0 done=1\n";
+    "memory=1 smp=0 exclude=1 highlight=0\n";
 constexpr char FEATURES_1[] = "feature time=1 colors=1 done=1\n";
 
 constexpr const char* testPositions[4] = {
@@ -39,9 +40,9 @@ constexpr const char* testPositions[4] = {
 
 // Commands a protocol-2 front end sends that change nothing here. Bare moves are read whether usermove
 // was accepted or rejected, so a rejected feature needs nothing of its own.
-constexpr const char* acceptedCommands[] = {"computer", "name",   "rating",  "ics",    "random",   "draw",
-                                            "cores",    "memory", "egtpath", "option", "accepted", "rejected",
-                                            "hint",     "bk",     "result",  "xboard"};
+constexpr const char* acceptedCommands[] = {"computer", "name",  "rating",  "ics",      "random",
+                                            "draw",     "cores", "egtpath", "accepted", "rejected",
+                                            "hint",     "bk",    "result",  "xboard"};
 
 struct SavedLimits {
     int32_t budget;
@@ -255,6 +256,70 @@ static void setUpBoard(const char* cursor) {
     }
 }
 
+// The options a user may set, in the form of xboard's Engine Settings dialog; those xboard has commands
+// of its own for ("memory", "hard") are left out.
+static void announceOptions() {
+    for (int i = 0; i < engineOptionCount(); ++i) {
+        const EngineOption& option = engineOption(i);
+        if (option.uciOnly) continue;
+        switch (option.kind) {
+            case OPTION_CHECK:
+                std::printf("feature option=\"%s -check %d\"\n", option.name, option.defaultValue);
+                break;
+            case OPTION_SPIN:
+                std::printf("feature option=\"%s -spin %d %d %d\"\n", option.name, option.defaultValue,
+                            option.minValue, option.maxValue);
+                break;
+            case OPTION_STRING:
+                std::printf("feature option=\"%s -string %s\"\n", option.name, option.defaultText);
+                break;
+            default:
+                std::printf("feature option=\"%s -button\"\n", option.name);
+                break;
+        }
+    }
+}
+
+static void printComment(const char* text, const char* detail) { std::printf("# %s%s\n", text, detail); }
+
+// "option NAME=VALUE", or "option NAME" for a button; a check takes 0 or 1.
+static void setOption(const char* cursor) {
+    while (*cursor == ' ') cursor++;
+    char name[INPUT_LINE_SIZE];
+    std::snprintf(name, sizeof name, "%s", cursor);
+    char* equals = std::strchr(name, '=');
+    const char* value = "";
+    if (equals != nullptr) {
+        *equals = '\0';
+        value = equals + 1;
+    }
+    const EngineOption* option = name[0] != '\0' ? findEngineOption(name) : nullptr;
+    if (option == nullptr || option->uciOnly) {
+        printComment("option: no such option: ", name[0] != '\0' ? name : "(none)");
+        return;
+    }
+    if (option->kind == OPTION_CHECK) {
+        if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0) {
+            std::printf("# option: %s needs the value 0 or 1; unchanged\n", option->name);
+            return;
+        }
+        value = value[0] == '1' ? "true" : "false";
+    }
+    char message[INPUT_LINE_SIZE];
+    if (!setEngineOption(*option, value, message, sizeof message)) printComment("option: ", message);
+}
+
+// "memory N": the transposition tables take N megabytes, as UCI's "Hash" sizes them.
+static void setMemory(const char* argument) {
+    int64_t megabytes = 0;
+    if (argument == nullptr || !parseWholeNumber(argument, &megabytes) || megabytes < 1 ||
+        megabytes > TT_MAX_MEGABYTES) {
+        std::printf("# memory needs a value from 1 to %d (megabytes); unchanged\n", TT_MAX_MEGABYTES);
+    } else if (!resizeTranspositionTables(static_cast<int>(megabytes))) {
+        printComment("memory: not enough memory for that size; unchanged", "");
+    }
+}
+
 static void printStat01() {
     int total = moveStart[1] - moveStart[0];
     char text[8];
@@ -332,6 +397,10 @@ static int handleProtocol2Command(const char* command, const char* line, const c
         } else {
             printError(line);
         }
+    } else if (std::strcmp(command, "option") == 0) {
+        setOption(cursor);
+    } else if (std::strcmp(command, "memory") == 0) {
+        setMemory(hasArgument ? argument : nullptr);
     } else if (std::strcmp(command, "exclude") == 0 || std::strcmp(command, "include") == 0) {
         changeRootMoveSet(command, hasArgument ? argument : nullptr);
     } else if (std::strcmp(command, "analyze") == 0) {
@@ -422,6 +491,8 @@ int handleCommandLine(char* line) {
         protoverSeen = 1;
         if (protocol2()) {
             std::printf(FEATURES_2, ENGINE_NAME, TAVRIK_VERSION);
+            announceOptions();
+            std::printf("feature done=1\n");
             thinkingProtocol2Form = 1;  // protocol-2 front ends read the fourth column as the node count
         } else {
             std::printf(FEATURES_1);

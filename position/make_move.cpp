@@ -12,12 +12,15 @@ static constexpr int32_t CASTLE_RIGHTS_OF[2] = {CASTLE_WQ | CASTLE_WK, CASTLE_BQ
 // Captured pawn square relative to the en-passant target, by the capturing colour.
 static constexpr int EP_VICTIM_OFFSET[2] = {8, -8};
 
-// Clears the rights of mask, and their share of the key (nothing in standard chess).
+// Clears the rights of mask, and their share of the key (nothing in standard chess). Most moves clear
+// none: then nothing is written.
 static inline void clearRights(int32_t mask) {
     Position& p = position;
     const int32_t lost = p.castling & mask;
-    p.castling ^= lost;
-    p.key ^= p.castlingKey[lost];
+    if (lost) [[unlikely]] {
+        p.castling ^= lost;
+        p.key ^= p.castlingKey[lost];
+    }
 }
 
 // The squares of a Chess960 castling by colour: the king's and the rook's destinations on its first row.
@@ -145,8 +148,12 @@ void unmakeMove(Move m) {
         const int from = moveFrom(m);
         const int to = moveTo(m);
         UndoRecord& undo = p.historyUndo[historyIndex()];
-        p.key ^= p.castlingKey[p.castling ^ undo.castlingBefore];
-        p.castling = undo.castlingBefore;
+        // Few moves changed the rights; the key holds them only in Chess960.
+        const int32_t lost = p.castling ^ undo.castlingBefore;
+        if (lost) [[unlikely]] {
+            p.key ^= p.castlingKey[lost];
+            p.castling = undo.castlingBefore;
+        }
 
         if (m & (MOVE_PROMOTION | MOVE_CASTLING))
             unmakePromotionOrCastling(m, color, from, to);

@@ -126,6 +126,6 @@ static int applyClearHash(int64_t, const char*, char*, int) {
 }
 
 const EngineOption ttOptions[TT_OPTION_COUNT] = {
-    {"Hash", OPTION_SPIN, TT_DEFAULT_MEGABYTES, 1, TT_MAX_MEGABYTES, nullptr, "megabytes", 0, applyHashSize},
+    {"Hash", OPTION_SPIN, TT_DEFAULT_MEGABYTES, 1, TT_MAX_MEGABYTES, nullptr, "megabytes", 1, applyHashSize},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, nullptr, 0, applyClearHash},
 };

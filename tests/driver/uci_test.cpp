@@ -116,6 +116,17 @@ const Transcript TRANSCRIPTS[] = {
          INFO + "*bestmove [a-h1-8]+( ponder [a-h1-8]+)?\ninfo string unknown command: xyzzy\nreadyok\n",
      ""},
     {"quit during go infinite ends at once", "position startpos moves e2e4\ngo infinite\n", INFO + "*", ""},
+    {"a repeated go searches the position as sent, not the one after the engine's move",
+     "setoption name OwnBook value false\nposition startpos\ngo depth 3\ngo depth 3\n",
+     INFO + "*bestmove ([a-h][12][a-h][1-8]) ponder ([a-h1-8]+)\n" + INFO + "*bestmove \\4 ponder \\5\n", ""},
+    {"a refused position leaves nothing to search until a good one comes",
+     "position startpos moves e2e4\nposition fen garbage\ngo depth 2\ngo infinite\nstop\nposition startpos\n"
+     "go depth 1\n",
+     "info string position: not a position the engine can set up; unchanged: garbage\n"
+     "info string no position to search: the last position was refused\nbestmove 0000\n"
+     "info string no position to search: the last position was refused\nbestmove 0000\n" +
+         INFO + "*bestmove [a-h][12][a-h][1-8]( ponder [a-h1-8]+)?\n",
+     ""},
 };
 
 TEST(UciProtocol, Transcripts) { expectTranscripts(TRANSCRIPTS, "uci\n", afterHandshake); }
@@ -311,6 +322,42 @@ TEST(UciProtocol, OnlyTheFirstLineChoosesUci) {
     EngineRun xboard = dir.run("protover 1\nuci\nquit\n");
     EXPECT_EQ(xboard.out.substr(xboard.out.size() - 31), "feature time=1 colors=1 done=1\n");
     EXPECT_EQ(xboard.err, "#error: uci\n");
+}
+
+// GUIs that find the protocol by trying "xboard" and then "uci" get a UCI session.
+TEST(UciProtocol, XboardThenUciStartsUci) {
+    EngineDir dir;
+    EngineRun run = dir.run("xboard\nuci\nisready\nquit\n");
+    EXPECT_EQ(afterHandshake(run.out), "readyok\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// A book move says so before its bestmove, which a GUI's analysis panel shows; in analysis mode the book
+// is never asked and the search shows its lines.
+TEST(UciProtocol, BookMovesSaySoAndAnalysisModeSearches) {
+    EngineDir dir;
+    dir.writeFile("tavrik.boo", "e2e4 e7e5\n");
+    std::string goes;
+    for (int i = 0; i < 12; ++i) goes += "position startpos\ngo depth 2\n";
+    // The book is asked with a chance only, drawn from a seed of the calendar second, so every search of
+    // one second draws alike: a second without a book move is tried again in the next.
+    std::string out;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        out = afterHandshake(dir.run("uci\n" + goes + "quit\n").out);
+        if (out.find("book move") != std::string::npos) break;
+    }
+    EXPECT_NE(out.find("info string book move e2e4\nbestmove e2e4\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_match(out, std::regex("((info string book move e2e4\nbestmove e2e4\n)|(" + INFO +
+                                                 "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\n))+")))
+        << out;
+    EngineDir analysing;
+    analysing.writeFile("tavrik.boo", "e2e4 e7e5\n");
+    EngineRun analysis = analysing.run("uci\nsetoption name UCI_AnalyseMode value true\n" + goes + "quit\n");
+    out = afterHandshake(analysis.out);
+    EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_match(out, std::regex("(" + INFO + "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\n)+")))
+        << out;
 }
 
 // A "position" line lists the whole game, so UCI lines may be long: a game of 600 plies is read whole,

@@ -13,13 +13,25 @@
 namespace {
 
 const std::string START_FEATURES = "feature setboard=1\nfeature done=1\n";
+// The options of the Engine Settings dialog, and the end of the features.
+const std::string OPTION_FEATURES =
+    "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"OwnBook -check 1\"\n"
+    "feature option=\"BookFile -string \"\n"
+    "feature option=\"Move Overhead -spin 50 0 5000\"\n"
+    "feature option=\"MultiPV -spin 1 1 64\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 1880 1200 1880\"\n"
+    "feature done=1\n";
 const std::string FEATURES_2 =
     std::string(
         "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
         "analyze=1 myname=\"tavrik ") +
     TAVRIK_VERSION +
-    "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=0 smp=0 exclude=1 "
-    "highlight=0 done=1\n";
+    "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 smp=0 "
+    "exclude=1 "
+    "highlight=0\n" +
+    OPTION_FEATURES;
 // White mates with e1e8 once Black has moved; Black has quiet moves only.
 const std::string MATE_IN_ONE = "setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1\n";
 
@@ -39,11 +51,20 @@ const Transcript TRANSCRIPTS[] = {
     {"commands that change nothing visible are silent",
      "xboard\naccepted ping\nrejected usermove\ncomputer\nname Some One\nrating 2000 1800\nics "
      "-\nrandom\ndraw\n"
-     "cores 2\nmemory 64\negtpath syzygy /x\noption Foo=1\nresult 1-0 {White "
+     "cores 2\nmemory 64\negtpath syzygy /x\nresult 1-0 {White "
      "mates}\npost\nnopost\nhard\neasy\n"
      "otim 100\nlevel 40 5 0\nlevel 0 0:30 0.5\nlevel 5 1.5 2\nsd 3\nsd 999999999\ntime -5\n?\nremove\n"
      "playother\nforce\nping 2\n",
      "pong 2\n", ""},
+    {"options and memory: sound values are silent, the rest say why",
+     "option OwnBook=0\noption Move Overhead=100\noption Clear Hash\nmemory 1\nmemory 32\noption Foo=3\n"
+     "option OwnBook=x\noption Move Overhead=99999\noption Hash=16\noption\nmemory 0\nmemory 99999999\n"
+     "memory x\nping 9\n",
+     "# option: no such option: Foo\n# option: OwnBook needs the value 0 or 1; unchanged\n"
+     "# option: Move Overhead needs a value from 0 to 5000 \\(milliseconds\\); unchanged\n"
+     "# option: no such option: Hash\n# option: no such option: \\(none\\)\n"
+     "(# memory needs a value from 1 to [0-9]+ \\(megabytes\\); unchanged\n){3}pong 9\n",
+     ""},
     {"bad arguments are refused with the whole line",
      "level\nlevel x 5 0\nlevel -1 5 0\nlevel 40 99999999999 0\nlevel 40 5\nlevel 40 5 0 1\nlevel 0 0 0\n"
      "sd -1\nsd 0\nsd x\nping\nping x\notim x\notim\nexit\n.\nusermove\nping 3\n",
@@ -127,6 +148,20 @@ TEST(XboardProtocol, SessionsWithoutProtoverKeepTheOriginalCommands) {
                             "a7a6\nprotover 1\nquit\n");
     EXPECT_EQ(afterStartUp(run.out), "feature time=1 colors=1 done=1\n");
     EXPECT_EQ(run.err, "#error: ping\n#error: level\n#error: analyze\n#error: usermove\n");
+}
+
+// A session that opens with "xboard" is a front end's even without "protover": "xboard" is silent, the
+// protocol-2 commands work, and thinking lines come only after "post".
+const Transcript FRONT_END_TRANSCRIPTS[] = {
+    {"GNOME Chess at its easy level", "random\neasy\nsd 1\ne2e4\n", "move [a-h][78][a-h][1-8]\n", ""},
+    {"Knights", "depth 8\nsd 3\nmemory 32\nlevel 40 0 0\ne2e4\n", "move [a-h][78][a-h][1-8]\n",
+     "#error: depth\n#error: level 40 0 0\n"},
+    {"thinking after post", "post\nsd 3\nping 1\ne2e4\n",
+     "pong 1\n( ?[0-9]+ +[-0-9]+ +[0-9]+ +[0-9]+ [a-h1-8 ]+\n)+move [a-h][78][a-h][1-8]\n", ""},
+};
+
+TEST(XboardProtocol, FrontEndsThatNeverSendProtover) {
+    expectTranscripts(FRONT_END_TRANSCRIPTS, "xboard\n", afterStartUp);
 }
 
 // "?" during a search plays the best move found so far at once; "st" is the most a move may take.
