@@ -109,10 +109,10 @@ std::string thinkingStartingWith(const std::string& moves) {
     return "( ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ " + moves + " [a-h1-8qrbn ]*\n)";
 }
 
-// The root moves of "exclude" and "include", in play and in analysis, and a forced move's analysis. The
+// Several lines, the root moves of "exclude" and "include" in play and in analysis, and a forced move. The
 // searches in play stay below the node count at which the engine first looks at its input, so the "quit"
 // behind them waits for their moves.
-const Transcript ROOT_MOVE_TRANSCRIPTS[] = {
+const Transcript ANALYSIS_TRANSCRIPTS[] = {
     {"an excluded move is not played", "force\n" + SCHOLARS_MATE + "exclude h5f7\nsd 2\nnopost\ngo\nping 1\n",
      "move (?!h5f7)[a-h1-8]+\npong 1\n", ""},
     {"exclude all, then include: only the included moves",
@@ -139,13 +139,21 @@ const Transcript ROOT_MOVE_TRANSCRIPTS[] = {
     {"exclude restarts an analysis without the move",
      SCHOLARS_MATE + "post\nanalyze\nexclude h5f7\nexit\nping 7\n",
      THINKING + "*" + thinkingStartingWith("(?!h5f7)[a-h1-8]+") + "+pong 7\n", ""},
+    {"several lines: one thinking line for each at every depth, the best first",
+     "force\n" + SCHOLARS_MATE + "option MultiPV=3\nsd 2\npost\ngo\nping 9\n",
+     " 2 100001 +[0-9]+ +[0-9]+ h5f7 \n( 2 +-?[0-9]+ +[0-9]+ +[0-9]+ (?!h5f7)[a-h1-8qrbn ]+\n){2}move h5f7\n"
+     "1-0 \\{White mates\\}\npong 9\n",
+     ""},
+    {"several lines with an excluded move, in analysis",
+     SCHOLARS_MATE + "option MultiPV=2\nexclude h5f7\npost\nanalyze\nexit\nping 10\n",
+     "(" + thinkingStartingWith("(?!h5f7)[a-h1-8]+") + "{2})+pong 10\n", ""},
     {"a forced move is analysed with its score and line, and played at once",
      "setboard k7/8/8/8/8/8/1r6/7K w - - 0 1\npost\nanalyze\nexit\nping 8\nnopost\ngo\nping 9\n",
      thinkingStartingWith("h1g1") + "+pong 8\nmove h1g1\npong 9\n", ""},
 };
 
-TEST(XboardProtocol, RootMovesAndForcedMovesTranscripts) {
-    expectTranscripts(ROOT_MOVE_TRANSCRIPTS, "protover 2\n", afterFeatures);
+TEST(XboardProtocol, AnalysisTranscripts) {
+    expectTranscripts(ANALYSIS_TRANSCRIPTS, "protover 2\n", afterFeatures);
 }
 
 // Without "protover 2" the protocol-2 commands are unknown and the original meanings stay.
