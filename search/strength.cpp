@@ -21,7 +21,7 @@ struct SlipRow {
     int32_t elo;
     int32_t percent;
 };
-constexpr SlipRow SLIP_ROWS[] = {{STRENGTH_ELO_MIN, 88}, {1350, 65}, {1500, 55}, {1600, 33}, {1800, 20},
+constexpr SlipRow SLIP_ROWS[] = {{STRENGTH_ELO_MIN, 75}, {1350, 65}, {1500, 55}, {1600, 33}, {1800, 20},
                                  {STRENGTH_ELO_MAX, 0}};
 // 2^(k/8) in 1/65536, for the fraction of a halving.
 constexpr uint64_t EIGHTH_POWERS[8] = {65536, 71468, 77936, 84990, 92682, 101070, 110218, 120194};
