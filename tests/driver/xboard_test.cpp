@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/support/engine_run.h"
 #include "tests/support/transcript.h"
@@ -154,6 +155,30 @@ const Transcript ANALYSIS_TRANSCRIPTS[] = {
 
 TEST(XboardProtocol, AnalysisTranscripts) {
     expectTranscripts(ANALYSIS_TRANSCRIPTS, "protover 2\n", afterFeatures);
+}
+
+// The same sessions line by line, each line sent on its own after a pause; each ends with a "ping".
+TEST(XboardProtocol, AnalysisTranscriptsLineByLine) {
+    for (const Transcript& t : ANALYSIS_TRANSCRIPTS) {
+        SCOPED_TRACE(t.name);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        std::string input = "protover 2\n" + t.input;
+        for (size_t at = 0, next; at < input.size(); at = next) {
+            next = input.find('\n', at) + 1;
+            engine->send(input.substr(at, next - at));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        size_t ping = t.input.rfind("ping ");
+        ASSERT_NE(ping, std::string::npos);
+        ASSERT_TRUE(
+            engine->waitForOutput("pong " + t.input.substr(ping + 5, t.input.find('\n', ping) - ping - 5)));
+        engine->send("quit\n");
+        EngineRun run = engine->wait();
+        std::string out = afterFeatures(run.out);
+        EXPECT_TRUE(std::regex_match(out, std::regex(t.out))) << out;
+        EXPECT_EQ(run.err, t.err);
+    }
 }
 
 // Without "protover 2" the protocol-2 commands are unknown and the original meanings stay.
