@@ -351,6 +351,8 @@ static void readSearchMoves(const char** cursor) {
 }
 
 static void go(const char* cursor) {
+    // The moves of "searchmoves" and the side whose clock counts are those of the position as sent.
+    restorePositionAsSent();
     GoRequest request = {-1, 0, 0, -1, 0};
     clearRootLimits();
     int ponder = 0;
@@ -417,12 +419,11 @@ static void go(const char* cursor) {
     // A bare "go" waits for "stop", as "go infinite" does; a depth or a node count ends it by itself, and
     // so does "mate" once it finds the mate.
     if (request.moveTime < 0 && request.timeLeft < 0 && !bounded) request.infinite = 1;
-    // An analysis reports the line of a forced move too, and so does a search of one named move; a game
-    // under a clock plays it at once.
+    // An analysis reports the line of a forced move too, and so do a search that waits for "stop" anyway
+    // and a search of one named move; a game under a clock plays it at once.
     rootLimits.searchForcedMove =
-        (analyseMode || rootLimits.moveCount > 0) && request.timeLeft < 0 && !ponder;
+        (analyseMode || request.infinite || rootLimits.moveCount > 0) && request.timeLeft < 0 && !ponder;
 
-    restorePositionAsSent();
     startLinesDuringGo();
     int engineSide = position.side;
     int answering = extendedByOne;

@@ -306,7 +306,11 @@ static void setOption(const char* cursor) {
         value = value[0] == '1' ? "true" : "false";
     }
     char message[INPUT_LINE_SIZE];
-    if (!setEngineOption(*option, value, message, sizeof message)) printComment("option: ", message);
+    if (!setEngineOption(*option, value, message, sizeof message)) {
+        printComment("option: ", message);
+    } else if (message[0] != '\0') {
+        printComment("", message);  // a note of what was taken (the book a path opened)
+    }
 }
 
 // "memory N": the transposition tables take N megabytes, as UCI's "Hash" sizes them.

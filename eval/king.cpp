@@ -31,9 +31,6 @@ struct ShelterSquares {
 };
 static constexpr ShelterSquares KING_SIDE_SHELTER[2] = {{54, 55, 47}, {14, 15, 23}};  // g2 h2 h3; g7 h7 h6
 static constexpr ShelterSquares QUEEN_SIDE_SHELTER[2] = {{49, 48, 40}, {9, 8, 16}};   // b2 a2 a3; b7 a7 a6
-static constexpr int KING_HOME[2] = {SQ_E1, SQ_E8};
-static constexpr int KING_SIDE_ROOK_HOME[2] = {SQ_H1, SQ_H8};
-static constexpr int QUEEN_SIDE_ROOK_HOME[2] = {SQ_A1, SQ_A8};
 static constexpr int KING_SIDE_RIGHT[2] = {CASTLE_WK, CASTLE_BK};
 static constexpr int QUEEN_SIDE_RIGHT[2] = {CASTLE_WQ, CASTLE_BQ};
 
@@ -43,10 +40,13 @@ int lightBishopOf(int color) {
 
 static bool hasPawnOn(int side, int sq) { return bitAt(position.pawns[side], sq); }
 
-// The king and that side's rook stand at home and the right is still held.
-static bool isCastlingSideOpen(int side, int rookHome, int right) {
-    return position.kingSquare[side] == KING_HOME[side] && position.board[rookHome] == ROOK &&
-           position.colorAt[rookHome] == side && (position.castling & right);
+// The king and that wing's castling rook (0 the queen's, 1 the king's) stand at home and the right is
+// still held. Home is where the set-up found them: e1 and the corners in standard chess.
+static bool isCastlingSideOpen(int side, int wing, int right) {
+    const int rookHome = position.castlingRookSquare[side][wing];
+    return position.kingSquare[side] == position.castlingKingSquare[side] &&
+           position.board[rookHome] == ROOK && position.colorAt[rookHome] == side &&
+           (position.castling & right);
 }
 
 // Enemy pressure on the lines through the king: squares next to or in line with it, up to the first
@@ -168,8 +168,8 @@ int kingSafety(int side) {
         }
         return v;
     }
-    bool kingSide = isCastlingSideOpen(side, KING_SIDE_ROOK_HOME[side], KING_SIDE_RIGHT[side]);
-    bool queenSide = isCastlingSideOpen(side, QUEEN_SIDE_ROOK_HOME[side], QUEEN_SIDE_RIGHT[side]);
+    bool kingSide = isCastlingSideOpen(side, 1, KING_SIDE_RIGHT[side]);
+    bool queenSide = isCastlingSideOpen(side, 0, QUEEN_SIDE_RIGHT[side]);
     if (kingSide && queenSide) return v;
     if (kingSide) return v - 2;
     if (queenSide) return v - 4;

@@ -310,6 +310,9 @@ makeXboardCommand() {
         -mg 1 "${clock[@]}" -adjudicateDrawMoves "$adjudicate"
         "${pondering[@]}" -autoCallFlag true -popupExitMessage false -soundProgram "" -saveSettingsOnExit false
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/xboard.debug")
+    # xboard sends every engine its memory size (the hash size plus a cache for endgame tables): tavrik's
+    # own, so that its tables stay as they are.
+    [ -z "${hashDefault:-}" ] || xboardArguments+=(-defaultHashSize "$hashDefault" -defaultCacheSizeEGTB 0)
     if [ "$variant" = fischerandom ]; then
         chess960Fen "$(chess960NumberOf "$1")" >"$dir/start.fen"
         xboardArguments+=(-variant fischerandom -lpf "$dir/start.fen")
@@ -418,6 +421,31 @@ else
     echo quit | "${isolate[@]}" "$work/clean/tavrik" >/dev/null 2>&1 || true
 fi
 [ -f "$work/clean/tavrik.lrn" ] || { echo "match: tavrik did not write its learn file" >&2; exit 2; }
+
+# Writes tavrik's own settings to $work/defaults in the words xboard sets them with ("memory N", "option
+# NAME=VALUE"), from the UCI options of a copy beside which nothing is kept: what xboard sends of these
+# leaves tavrik as it was.
+readTavrikDefaults() {
+    mkdir "$work/asked"
+    cp "$build/tavrik" "$work/asked/"
+    printf 'uci\nquit\n' | "${isolate[@]}" "$work/asked/tavrik" 2>/dev/null | awk '
+        /^option name / {
+            line = $0; sub(/^option name /, "", line)
+            name = line; sub(/ type .*/, "", name)
+            type = line; sub(/.* type /, "", type); sub(/ .*/, "", type)
+            value = line; if (!sub(/.* default /, "", value)) value = ""
+            sub(/ min .*/, "", value)
+            if (type == "check") value = value == "true" ? 1 : 0
+            if (value == "<empty>") value = ""
+            if (name == "Hash") print "memory " value
+            else if (type != "button") print "option " name "=" value
+        }' >"$work/defaults"
+    rm -rf "$work/asked"
+}
+
+readTavrikDefaults
+hashDefault=$(sed -n 's/^memory //p' "$work/defaults")
+[ -n "$hashDefault" ] || { echo "match: tavrik did not list its options" >&2; exit 2; }
 
 # Plays game $1 against engine number $2 with tavrik playing $3 (white or black) in $work/game-$1, and
 # leaves there the PGN, xboard's output and debug file, and "done" with xboard's exit status.
@@ -661,7 +689,7 @@ while [ "$shown" -le "$total" ]; do
             if [ "$tavrikUci" = true ]; then
                 polyglotSettings "$work/game-1/tavrik.polyglot.log" ""
             else
-                xboardSettings "$work/game-1/xboard.debug" first
+                { xboardSettings "$work/game-1/xboard.debug" first | sort -u | grep -vxF -f "$work/defaults" || true; }
             fi >"$work/tavrik-settings"
         fi
         if [ -f "$work/game-$shown/game.pgn" ]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays two short games with the match tool against Stockfish through polyglot and checks that a UCI
 # opponent gets its options as given and nothing else: Hash stays at the value given although xboard sends
-# polyglot "memory 68", an option the engine does not have is reported and makes the exit status 2, and
+# polyglot its memory command, an option the engine does not have is reported and makes the exit status 2, and
 # the summary says what tavrik was set to. Exits 77 (skipped) without xboard, polyglot, Stockfish or Xvfb.
 set -uo pipefail
 
@@ -30,8 +30,8 @@ for line in "game 2: the opponent was not set to NoSuchOption=3 (it has no such 
 done
 [[ $output != *"game 1: the opponent"* ]] || fail "game 1 had its options set as given"
 debug="$work/match.debug"
-grep -q '>second: memory 68' "$debug" || fail "xboard sent no memory command: the check proves nothing"
-grep -q 'Adapter->Engine: setoption name Hash value 68' "$debug" && fail "polyglot set Hash to xboard's memory"
+grep -qE '>second: memory [0-9]+' "$debug" || fail "xboard sent no memory command: the check proves nothing"
+grep -qE 'Adapter->Engine: setoption name Hash value (24|28)$' "$debug" && fail "polyglot set Hash to xboard's memory"
 grep -q 'POLYGLOT setting the number of cores' "$debug" && fail "xboard's cores reached polyglot"
 [ "$(grep -c '^\[Result "' "$work/match.pgn")" -eq 2 ] || fail "the PGN does not hold two finished games"
 

@@ -147,6 +147,35 @@ TEST(EnginePolyglot, OwnBookFalseTurnsThePolyglotBookOffToo) {
             "+bestmove [a-h1-8]+( ponder [a-h1-8]+)?\ninfo string book move e2e4\nbestmove e2e4\n");
 }
 
+// Under xboard the option is set by "option BookFile=PATH", and every note is a comment line.
+TEST(EnginePolyglot, XboardSetsTheBookAndPrintsItsNotesAsComments) {
+    EngineDir dir;
+    std::string book = dir.path() + "/book.bin";
+    writeBook(book, gameBook());
+    EngineRun run =
+        dir.run("xboard\nprotover 2\noption BookFile=" + book +
+                "\noption BookFile=/dev/zero\nnew\nst 1\ngo\nusermove e7e5\nnew\nforce\nusermove d2d4\n"
+                "sd 2\ngo\noption BookFile=\nquit\n");
+    const std::string expected[] = {
+        "feature option=\"BookFile -string \"\n",
+        "\n# BookFile: " + book + ", 4 entries\n",
+        "\n# option: BookFile: /dev/zero is a device, not a book file; the book " + book + " stays in use\n",
+        "\nmove e2e4\n",
+        "\nmove g1f3\n",
+        "\n# BookFile: the book move d8d5 is not legal here; left out\n",
+        "\nmove ",
+        "\n# BookFile: no book named; the engine's own book is used\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        size_t found = run.out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\nin\n" << run.out;
+        if (found != std::string::npos) at = found + 1;  // the next line may begin with this one's newline
+    }
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
 // Every record of a learn file, as text, sorted (a save reverses the order within a bucket).
 std::vector<std::string> learnRecords(const std::string& path) {
     storeClear();

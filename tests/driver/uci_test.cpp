@@ -168,6 +168,9 @@ const Transcript ANALYSIS_TRANSCRIPTS[] = {
      "info depth 2 multipv 1 [^\n]* pv (g1f3|b1c3) [^\n]*\ninfo depth 2 multipv 2 [^\n]* pv (g1f3|b1c3) "
      "[^\n]*\nbestmove (g1f3|b1c3)( ponder [a-h1-8]+)?\n",
      ""},
+    {"a repeated go reads searchmoves in the position as sent",
+     "position startpos\ngo depth 2\ngo depth 2 searchmoves a2a3\n",
+     INFO + "+" + BESTMOVE + infoStartingWith("a2a3") + "+bestmove a2a3 ponder [a-h1-8]+\n", ""},
     {"one named move is searched and reported", "position startpos\ngo depth 2 searchmoves a2a3\n",
      infoStartingWith("a2a3") + "+bestmove a2a3 ponder [a-h1-8]+\n", ""},
     {"bad searchmoves: none, illegal, repeated",
@@ -232,22 +235,25 @@ TEST(UciProtocol, AnalysisTranscriptsLineByLine) {
     }
 }
 
-// Under UCI_AnalyseMode every kind of analysis searches a forced move and reports its line.
+// Under UCI_AnalyseMode every kind of analysis searches a forced move and reports its line; a search that
+// waits for "stop" anyway does so without it too.
 TEST(UciProtocol, ForcedMoveIsAnalysedUnderEveryLimit) {
     const struct {
         const char* go;
         const char* then;  // sent once the search has printed a line of depth 3
+        bool analyseMode;
     } cases[] = {
-        {"go infinite\n", "stop\n"},
-        {"go movetime 300\n", ""},
-        {"go nodes 20000\n", ""},
-        {"go mate 1\n", "stop\n"},
+        {"go infinite\n", "stop\n", true}, {"go movetime 300\n", "", true},    {"go nodes 20000\n", "", true},
+        {"go mate 1\n", "stop\n", true},   {"go infinite\n", "stop\n", false}, {"go\n", "stop\n", false},
+        {"go mate 1\n", "stop\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.go);
+        SCOPED_TRACE(c.analyseMode);
         EngineDir dir;
         std::unique_ptr<EngineProcess> engine = dir.start();
-        engine->send("uci\nsetoption name UCI_AnalyseMode value true\n" + FORCED + c.go);
+        engine->send(std::string("uci\nsetoption name UCI_AnalyseMode value ") +
+                     (c.analyseMode ? "true" : "false") + "\n" + FORCED + c.go);
         ASSERT_TRUE(engine->waitForOutput("info depth 3 "));
         engine->send(c.then);
         ASSERT_TRUE(engine->waitForOutput("bestmove"));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/support/engine_run.h"
 #include "tests/support/transcript.h"
@@ -109,10 +110,10 @@ std::string thinkingStartingWith(const std::string& moves) {
     return "( ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ " + moves + " [a-h1-8qrbn ]*\n)";
 }
 
-// The root moves of "exclude" and "include", in play and in analysis, and a forced move's analysis. The
+// Several lines, the root moves of "exclude" and "include" in play and in analysis, and a forced move. The
 // searches in play stay below the node count at which the engine first looks at its input, so the "quit"
 // behind them waits for their moves.
-const Transcript ROOT_MOVE_TRANSCRIPTS[] = {
+const Transcript ANALYSIS_TRANSCRIPTS[] = {
     {"an excluded move is not played", "force\n" + SCHOLARS_MATE + "exclude h5f7\nsd 2\nnopost\ngo\nping 1\n",
      "move (?!h5f7)[a-h1-8]+\npong 1\n", ""},
     {"exclude all, then include: only the included moves",
@@ -139,13 +140,45 @@ const Transcript ROOT_MOVE_TRANSCRIPTS[] = {
     {"exclude restarts an analysis without the move",
      SCHOLARS_MATE + "post\nanalyze\nexclude h5f7\nexit\nping 7\n",
      THINKING + "*" + thinkingStartingWith("(?!h5f7)[a-h1-8]+") + "+pong 7\n", ""},
+    {"several lines: one thinking line for each at every depth, the best first",
+     "force\n" + SCHOLARS_MATE + "option MultiPV=3\nsd 2\npost\ngo\nping 9\n",
+     " 2 100001 +[0-9]+ +[0-9]+ h5f7 \n( 2 +-?[0-9]+ +[0-9]+ +[0-9]+ (?!h5f7)[a-h1-8qrbn ]+\n){2}move h5f7\n"
+     "1-0 \\{White mates\\}\npong 9\n",
+     ""},
+    {"several lines with an excluded move, in analysis",
+     SCHOLARS_MATE + "option MultiPV=2\nexclude h5f7\npost\nanalyze\nexit\nping 10\n",
+     "(" + thinkingStartingWith("(?!h5f7)[a-h1-8]+") + "{2})+pong 10\n", ""},
     {"a forced move is analysed with its score and line, and played at once",
      "setboard k7/8/8/8/8/8/1r6/7K w - - 0 1\npost\nanalyze\nexit\nping 8\nnopost\ngo\nping 9\n",
      thinkingStartingWith("h1g1") + "+pong 8\nmove h1g1\npong 9\n", ""},
 };
 
-TEST(XboardProtocol, RootMovesAndForcedMovesTranscripts) {
-    expectTranscripts(ROOT_MOVE_TRANSCRIPTS, "protover 2\n", afterFeatures);
+TEST(XboardProtocol, AnalysisTranscripts) {
+    expectTranscripts(ANALYSIS_TRANSCRIPTS, "protover 2\n", afterFeatures);
+}
+
+// The same sessions line by line, each line sent on its own after a pause; each ends with a "ping".
+TEST(XboardProtocol, AnalysisTranscriptsLineByLine) {
+    for (const Transcript& t : ANALYSIS_TRANSCRIPTS) {
+        SCOPED_TRACE(t.name);
+        EngineDir dir;
+        std::unique_ptr<EngineProcess> engine = dir.start();
+        std::string input = "protover 2\n" + t.input;
+        for (size_t at = 0, next; at < input.size(); at = next) {
+            next = input.find('\n', at) + 1;
+            engine->send(input.substr(at, next - at));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        size_t ping = t.input.rfind("ping ");
+        ASSERT_NE(ping, std::string::npos);
+        ASSERT_TRUE(
+            engine->waitForOutput("pong " + t.input.substr(ping + 5, t.input.find('\n', ping) - ping - 5)));
+        engine->send("quit\n");
+        EngineRun run = engine->wait();
+        std::string out = afterFeatures(run.out);
+        EXPECT_TRUE(std::regex_match(out, std::regex(t.out))) << out;
+        EXPECT_EQ(run.err, t.err);
+    }
 }
 
 // Without "protover 2" the protocol-2 commands are unknown and the original meanings stay.

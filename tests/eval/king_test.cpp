@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "position/position.h"
+#include "position/setup.h"
 #include "tests/eval/pass_setup.h"
 #include "tests/position/square_of.h"
 
@@ -92,3 +95,23 @@ TEST(KingTerm, TableValueWeighedByPhaseThenSafety) {
 }
 
 }  // namespace
+
+// In Chess960 the castling sides are those of the king's and the rooks' own start squares: the same
+// terms as for a standard king on e1 with rooks on a1 and h1.
+TEST(KingSafety, Chess960CastlingSidesAreTheRooksOwn) {
+    setChess960Setups(1);
+    int safety[4];
+    const char* rights[4] = {"GAga", "Gga", "Aga", "ga"};
+    for (int i = 0; i < 4; i++) {
+        const std::string fen = std::string("rkq3r1/pppppppp/8/8/8/8/PPPPPPPP/RKQ3R1 w ") + rights[i] + " -";
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(setupFromFen(fen.c_str()), 1);
+        buildAttackMaps();
+        safety[i] = kingSafety(WHITE);
+    }
+    setChess960Setups(0);
+    setupStartPosition();
+    EXPECT_EQ(safety[1], safety[0] - 2);
+    EXPECT_EQ(safety[2], safety[0] - 4);
+    EXPECT_EQ(safety[3], safety[0] - 20);
+}
