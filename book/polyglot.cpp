@@ -44,7 +44,7 @@ static int applyBookFile(int64_t, const char* text, char* message, int messageSi
 }
 
 const EngineOption polyglotOptions[POLYGLOT_OPTION_COUNT] = {
-    {"BookFile", OPTION_STRING, 0, 0, 0, "", nullptr, 0, applyBookFile},
+    {"BookFile", OPTION_FILE, 0, 0, 0, "", nullptr, 0, applyBookFile},
 };
 
 static uint64_t readBigEndian(const unsigned char* bytes, int count) {

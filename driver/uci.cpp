@@ -103,6 +103,7 @@ static void printOption(const EngineOption& option) {
                         option.maxValue);
             break;
         case OPTION_STRING:
+        case OPTION_FILE:
             // An empty default is shown as UCI front ends read it, and "<empty>" is taken back as empty.
             std::printf("string default %s\n",
                         option.defaultText[0] != '\0' ? option.defaultText : EMPTY_TEXT);
@@ -151,7 +152,8 @@ static void setOption(const char* cursor) {
         sayInfo("no such option: ", name[0] != '\0' ? name : "(none)");
         return;
     }
-    if (option->kind == OPTION_STRING && std::strcmp(value, EMPTY_TEXT) == 0) value[0] = '\0';
+    if ((option->kind == OPTION_STRING || option->kind == OPTION_FILE) && std::strcmp(value, EMPTY_TEXT) == 0)
+        value[0] = '\0';
     char message[INPUT_LINE_SIZE];
     // A rejected value always says why; an accepted one may leave a note (the book a path opened).
     if (!setEngineOption(*option, value, message, sizeof message) || message[0] != '\0') sayInfo(message, "");

@@ -273,6 +273,9 @@ static void announceOptions() {
             case OPTION_STRING:
                 std::printf("feature option=\"%s -string %s\"\n", option.name, option.defaultText);
                 break;
+            case OPTION_FILE:
+                std::printf("feature option=\"%s -file %s\"\n", option.name, option.defaultText);
+                break;
             default:
                 std::printf("feature option=\"%s -button\"\n", option.name);
                 break;

@@ -157,6 +157,8 @@ constexpr int32_t OPTION_CHECK = 0;   // true or false
 constexpr int32_t OPTION_SPIN = 1;    // a whole number from minValue to maxValue
 constexpr int32_t OPTION_STRING = 2;  // any text, the empty one too
 constexpr int32_t OPTION_BUTTON = 3;  // no value
+// A file name: a string to UCI, a file to xboard, whose settings dialog then offers to browse for it.
+constexpr int32_t OPTION_FILE = 4;
 struct EngineOption {
     const char* name;  // as UCI and xboard show it
     int32_t kind;

@@ -157,7 +157,7 @@ TEST(EnginePolyglot, XboardSetsTheBookAndPrintsItsNotesAsComments) {
                 "\noption BookFile=/dev/zero\nnew\nst 1\ngo\nusermove e7e5\nnew\nforce\nusermove d2d4\n"
                 "sd 2\ngo\noption BookFile=\nquit\n");
     const std::string expected[] = {
-        "feature option=\"BookFile -string \"\n",
+        "feature option=\"BookFile -file \"\n",
         "\n# BookFile: " + book + ", 4 entries\n",
         "\n# option: BookFile: /dev/zero is a device, not a book file; the book " + book + " stays in use\n",
         "\nmove e2e4\n",

@@ -50,7 +50,7 @@ TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
     const std::string OPTION_FEATURES =
         "feature option=\"Clear Hash -button\"\n"
         "feature option=\"OwnBook -check 1\"\n"
-        "feature option=\"BookFile -string \"\n"
+        "feature option=\"BookFile -file \"\n"
         "feature option=\"Move Overhead -spin 50 0 5000\"\n"
         "feature option=\"MultiPV -spin 1 1 64\"\n"
         "feature option=\"UCI_LimitStrength -check 0\"\n"

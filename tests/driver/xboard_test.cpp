@@ -18,7 +18,7 @@ const std::string START_FEATURES = "feature setboard=1\nfeature done=1\n";
 const std::string OPTION_FEATURES =
     "feature option=\"Clear Hash -button\"\n"
     "feature option=\"OwnBook -check 1\"\n"
-    "feature option=\"BookFile -string \"\n"
+    "feature option=\"BookFile -file \"\n"
     "feature option=\"Move Overhead -spin 50 0 5000\"\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"
