@@ -9,6 +9,7 @@
 
 #include "position/types.h"
 #include "tests/support/engine_run.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -46,35 +47,16 @@ TEST(EngineProtocol, StartsWithBannerAndEndsStartUpWithFeatures) {
 // A front end that opens with "protover 2" gets no feature lines at start-up: their done=1 would end its
 // negotiation before the real features arrive.
 TEST(EngineProtocol, ProtoverAnnouncesFeatures) {
-    // The options of the Engine Settings dialog, and the end of the features.
-    const std::string OPTION_FEATURES =
-        "feature option=\"Clear Hash -button\"\n"
-        "feature option=\"OwnBook -check 1\"\n"
-        "feature option=\"BookFile -file \"\n"
-        "feature option=\"Move Overhead -spin 50 0 5000\"\n"
-        "feature option=\"MultiPV -spin 1 1 64\"\n"
-        "feature option=\"UCI_LimitStrength -check 0\"\n"
-        "feature option=\"UCI_Elo -spin 1880 1200 1880\"\n"
-        "feature done=1\n";
-    const std::string features2 =
-        std::string(
-            "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 "
-            "reuse=0 analyze=1 myname=\"tavrik ") +
-        TAVRIK_VERSION +
-        "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 smp=0 "
-        "exclude=1 "
-        "highlight=0\n" +
-        OPTION_FEATURES;
     const struct {
         const char* input;
         bool startFeatures;
         std::string answers;
     } cases[] = {
         {"xboard\nprotover 2\nprotover\nprotover 1\nquit\n", false,
-         features2 + "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n"},
-        {"protover 3\nquit\n", false, features2},
-        {"protover 1\nprotover 2\nquit\n", true, "feature time=1 colors=1 done=1\n" + features2},
-        {"new\nprotover 2\nquit\n", true, features2},
+         PROTOCOL_2_FEATURES + "feature time=1 colors=1 done=1\nfeature time=1 colors=1 done=1\n"},
+        {"protover 3\nquit\n", false, PROTOCOL_2_FEATURES},
+        {"protover 1\nprotover 2\nquit\n", true, "feature time=1 colors=1 done=1\n" + PROTOCOL_2_FEATURES},
+        {"new\nprotover 2\nquit\n", true, PROTOCOL_2_FEATURES},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

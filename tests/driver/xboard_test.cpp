@@ -14,32 +14,14 @@
 namespace {
 
 const std::string START_FEATURES = "feature setboard=1\nfeature done=1\n";
-// The options of the Engine Settings dialog, and the end of the features.
-const std::string OPTION_FEATURES =
-    "feature option=\"Clear Hash -button\"\n"
-    "feature option=\"OwnBook -check 1\"\n"
-    "feature option=\"BookFile -file \"\n"
-    "feature option=\"Move Overhead -spin 50 0 5000\"\n"
-    "feature option=\"MultiPV -spin 1 1 64\"\n"
-    "feature option=\"UCI_LimitStrength -check 0\"\n"
-    "feature option=\"UCI_Elo -spin 1880 1200 1880\"\n"
-    "feature done=1\n";
-const std::string FEATURES_2 =
-    std::string(
-        "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
-        "analyze=1 myname=\"tavrik ") +
-    TAVRIK_VERSION +
-    "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 smp=0 "
-    "exclude=1 "
-    "highlight=0\n" +
-    OPTION_FEATURES;
 // White mates with e1e8 once Black has moved; Black has quiet moves only.
 const std::string MATE_IN_ONE = "setboard 6k1/p4ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1\n";
 
 // What the engine printed after the answer to "protover 2".
 std::string afterFeatures(const std::string& out) {
-    size_t at = out.find(FEATURES_2);
-    return at == std::string::npos ? "(no protocol-2 features)\n" + out : out.substr(at + FEATURES_2.size());
+    size_t at = out.find(PROTOCOL_2_FEATURES);
+    return at == std::string::npos ? "(no protocol-2 features)\n" + out
+                                   : out.substr(at + PROTOCOL_2_FEATURES.size());
 }
 
 std::string afterStartUp(const std::string& out) {

@@ -10,6 +10,24 @@
 
 #include "tests/support/engine_run.h"
 
+// What a protocol-2 session gets in answer to "protover 2": every feature, the options of xboard's Engine
+// Settings dialog, and the end of the features.
+inline const std::string PROTOCOL_2_FEATURES =
+    std::string(
+        "feature ping=1 setboard=1 playother=1 san=0 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=0 "
+        "analyze=1 myname=\"tavrik ") +
+    TAVRIK_VERSION +
+    "\" variants=\"normal,fischerandom\" colors=0 ics=0 name=0 pause=0 nps=0 debug=1 memory=1 smp=0 "
+    "exclude=1 highlight=0\n"
+    "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"OwnBook -check 1\"\n"
+    "feature option=\"BookFile -file \"\n"
+    "feature option=\"Move Overhead -spin 50 0 5000\"\n"
+    "feature option=\"MultiPV -spin 1 1 64\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 1880 1200 1880\"\n"
+    "feature done=1\n";
+
 struct Transcript {
     const char* name;
     std::string input;  // after the session's opening line; "quit" follows
