@@ -143,6 +143,25 @@ static int mateWithin(int score, int moves) {
     return moves > 0 && score > MATE_BOUND && MATE_DISTANCE_BASE - score <= 2 * moves;
 }
 
+constexpr int ITERATIONS_GO_ON = 0;
+constexpr int ITERATIONS_END = 1;
+constexpr int ITERATIONS_END_ON_TIME = 2;  // the clock, not the score, ended them
+
+// What the best score of a finished iteration at depth says of the next: go on, or end the iterations.
+static int iterationOutcome(int score, int depth) {
+    if (mateWithin(score, rootLimits.mateMoves)) {
+        mateLimitMet = 1;
+        return ITERATIONS_END;
+    }
+    if (depth > MATE_STOP_DEPTH) {
+        if (score > MATE_BOUND || score < -MATE_BOUND) return ITERATIONS_END;
+        if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) return ITERATIONS_END_ON_TIME;
+    }
+    // A further iteration would only be cut off at its first clock test.
+    if (clockLimitPassed()) return ITERATIONS_END_ON_TIME;
+    return ITERATIONS_GO_ON;
+}
+
 static void copyLine(Move* to, const Move* from) {
     int i = 0;
     for (; i < LINE_SIZE - 1 && from[i] != 0; ++i) to[i] = from[i];
@@ -216,15 +235,7 @@ static void iterateLines(int maxDepth) {
         std::memcpy(prevPv, currentPv, LINE_SIZE * sizeof(Move));
         std::memcpy(olderPv, lastPv, LINE_SIZE * sizeof(Move));
         std::memcpy(lastPv, currentPv, LINE_SIZE * sizeof(Move));
-        if (mateWithin(rootBestScore, rootLimits.mateMoves)) {
-            mateLimitMet = 1;
-            break;
-        }
-        if (depth > MATE_STOP_DEPTH) {
-            if (rootBestScore > MATE_BOUND || rootBestScore < -MATE_BOUND) break;
-            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) break;
-        }
-        if (clockLimitPassed()) break;
+        if (iterationOutcome(rootBestScore, depth) != ITERATIONS_GO_ON) break;
         halveHistoryTable();
     }
 }
@@ -241,16 +252,8 @@ static int iterate(int maxDepth) {
         std::memcpy(prevPv, currentPv, LINE_SIZE * sizeof(Move));
         std::memcpy(olderPv, lastPv, LINE_SIZE * sizeof(Move));
         std::memcpy(lastPv, currentPv, LINE_SIZE * sizeof(Move));
-        if (mateWithin(score, rootLimits.mateMoves)) {
-            mateLimitMet = 1;
-            break;
-        }
-        if (depth > MATE_STOP_DEPTH) {
-            if (score > MATE_BOUND || score < -MATE_BOUND) break;
-            if (scoreIsSteady() && 2 * (clockNow - clockStart) > timeBudget) return 1;
-        }
-        if (clockLimitPassed())
-            return 1;  // a further iteration would only be cut off at its first clock test
+        int outcome = iterationOutcome(score, depth);
+        if (outcome != ITERATIONS_GO_ON) return outcome == ITERATIONS_END_ON_TIME;
         halveHistoryTable();
     }
     return 0;
